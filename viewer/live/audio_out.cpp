@@ -87,10 +87,11 @@ TFormatSon FormatSonMuLaw() {
   return plat::audio::MuLaw8000Mono();
 }
 
-void AUDIO_OUT_Init(int voie, std::int32_t taille) {
+void AUDIO_OUT_Init(TJeuVoies& voies, int voie, std::int32_t taille) {
   if (!VoieValide(voie)) return;
   SortieAudio& s = SonDirect.SortiesAudio[voie];
   s.Occupe = 1;
+  s.Voies = &voies;
   s.Format = FormatSonMuLaw();
   s.Peripherique = 0;
   s.Ouverte = 0;
@@ -217,7 +218,7 @@ void AUDIO_OUT_Callback(int voie, std::uint32_t message, TEnteteSon* entete) {
   SonDirect.SortiesAudio[voie].Termine = 1;
   // The channel's output thread sleeps until its sound moves: a block played out is such a
   // move (room for the next block).
-  JeuVoies.SignaleSon(voie);
+  if (TJeuVoies* voies = SonDirect.SortiesAudio[voie].Voies.load()) voies->SignaleSon(voie);
 }
 
 void AUDIO_OUT_Stop(int voie) {

@@ -5,7 +5,8 @@
 // header is queued on the channel's device, and the current index moves to the other header.
 // The device plays the queued blocks in order and, when one has been played out, raises the
 // channel's done flag with that header (one slot: two notices before the reader looks count as
-// one). The output thread TH_Son paces itself on that flag.
+// one). The output thread TH_Son paces itself on that flag; the sound count of the channel set
+// the output was opened for (AUDIO_OUT_Init) moves with it.
 //
 // The device is an SDL audio device opened at 8,000 Hz mono with the output's first block (a
 // device that is open plays silence without end); the mu-law bytes are expanded to 16-bit
@@ -33,6 +34,8 @@ inline constexpr std::uint32_t WOM_DONE = 957;
 
 using TFormatSon = plat::audio::WaveFormatEx;  // the platform's wave format record
 
+class TJeuVoies;
+
 // mu-law, 1 channel, 8,000 samples a second, 8,000 bytes a second, block 1, 8 bits.
 TFormatSon FormatSonMuLaw();
 
@@ -52,6 +55,8 @@ struct SortieAudio {
   std::int32_t TailleTampon = 0;
   std::atomic<std::uint8_t> Termine{0};  // raised by the device when a block was played
   std::atomic<TEnteteSon*> EnteteTermine{nullptr};
+  // The channel set whose sound thread a block played out wakes (given by AUDIO_OUT_Init).
+  std::atomic<TJeuVoies*> Voies{nullptr};
 };
 
 // The outputs of the channels and the switches of the audio trace, in one object, `SonDirect`.
@@ -66,7 +71,8 @@ struct TSonDirect {
 };
 extern TSonDirect SonDirect;
 
-void AUDIO_OUT_Init(int voie, std::int32_t taille);
+// Opens channel voie's output for the sound thread of that channel of voies.
+void AUDIO_OUT_Init(TJeuVoies& voies, int voie, std::int32_t taille);
 void AUDIO_OUT_Open(int voie, const TFormatSon& format);
 void AUDIO_OUT_WriteBlock(int voie, const std::uint8_t* donnees, std::int32_t longueur);
 int AUDIO_OUT_QueueNextBuffer(int voie);

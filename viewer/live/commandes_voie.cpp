@@ -6,11 +6,11 @@
 #include "viewer/core/locks.h"
 #include "viewer/live/recorder_protocol.h"
 
-bool FileCommande(int voie, const std::function<void(TVoie&)>& ecrit) {
+bool FileCommande(TJeuVoies& voies, int voie, const std::function<void(TVoie&)>& ecrit) {
   if (voie < 0 || voie >= kNbVoies) return false;
-  if (JeuVoies.Verrou(voie) != 0) return false;
-  ecrit(JeuVoies[voie]);
-  JeuVoies.Libere(voie);
+  if (voies.Verrou(voie) != 0) return false;
+  ecrit(voies[voie]);
+  voies.Libere(voie);
   return true;
 }
 
@@ -32,13 +32,14 @@ SorteSortie SorteDuGenre(std::int32_t genre) {
 }
 
 // The channel of the layout that takes the command, -1 when none does.
-std::int32_t VoieSortie(SorteSortie sorte, std::int32_t idCamera, std::int32_t nbTuiles) {
+std::int32_t VoieSortie(TJeuVoies& voies, SorteSortie sorte, std::int32_t idCamera,
+                        std::int32_t nbTuiles) {
   for (int n = 0; n < nbTuiles && n < kNbTuilesMax; ++n) {
-    if (JeuVoies.Verrou(n) != 0) continue;
-    const TVoie& v = JeuVoies[n];
+    if (voies.Verrou(n) != 0) continue;
+    const TVoie& v = voies[n];
     const bool prend =
         v.TuilePlan == 0 && (sorte == SorteSortie::NetIO || v.IdCamera == idCamera);
-    JeuVoies.Libere(n);
+    voies.Libere(n);
     if (prend) return n;
   }
   return -1;
@@ -46,11 +47,12 @@ std::int32_t VoieSortie(SorteSortie sorte, std::int32_t idCamera, std::int32_t n
 
 }  // namespace
 
-std::int32_t DemandeCommandeSortie(const char* nom, std::int32_t sortie, std::int32_t valeur,
-                                   std::int32_t genre, std::int32_t idCamera) {
+std::int32_t DemandeCommandeSortie(TJeuVoies& voies, const TModeleSites& sites, const char* nom,
+                                   std::int32_t sortie, std::int32_t valeur, std::int32_t genre,
+                                   std::int32_t idCamera) {
   const SorteSortie sorte = SorteDuGenre(genre);
-  const std::int32_t nbTuiles = ModeleSites.NbTuiles < 0 ? 0 : ModeleSites.NbTuiles;
-  std::int32_t voie = VoieSortie(sorte, idCamera, nbTuiles);
+  const std::int32_t nbTuiles = sites.NbTuiles < 0 ? 0 : sites.NbTuiles;
+  std::int32_t voie = VoieSortie(voies, sorte, idCamera, nbTuiles);
   bool rechange = false;
   if (voie < 0) {
     if (nbTuiles >= kNbTuilesMax) return -1;
@@ -58,7 +60,7 @@ std::int32_t DemandeCommandeSortie(const char* nom, std::int32_t sortie, std::in
     rechange = true;
   }
   const std::int32_t etat = valeur != 0 ? 1 : 0;
-  const bool ecrit = FileCommande(voie, [&](TVoie& v) {
+  const bool ecrit = FileCommande(voies, voie, [&](TVoie& v) {
     if (rechange) v.IdCamera = idCamera;
     switch (sorte) {
       case SorteSortie::Camera:

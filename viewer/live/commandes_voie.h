@@ -18,23 +18,24 @@
 
 class TJeuVoies;
 
-// Writes a request into channel voie's record under its lock: ecrit sets the values and then
-// the flag. False (nothing written) for a channel outside 0..16 or a lock not taken.
-bool FileCommande(int voie, const std::function<void(TVoie&)>& ecrit);
+// Writes a request into channel voie's record of the set under its lock: ecrit sets the values
+// and then the flag. False (nothing written) for a channel outside 0..16 or a lock not taken.
+bool FileCommande(TJeuVoies& voies, int voie, const std::function<void(TVoie&)>& ecrit);
 
 // Device kinds of the output commands.
 inline constexpr std::int32_t kGenreSortieCamera = 4;  // "CMD_IO"
 inline constexpr std::int32_t kGenreSortieTov = 7;     // "CMD_TOV_IO"
 inline constexpr std::int32_t kGenreSortieIsin = 8;    // "CMD_ISIN_IO"
 
-// Queues one output command (map I/O buttons, push-button release). Kind 4, 7 or 8: on the
-// first channel of the layout that shows no map and holds that camera; any other kind (NetIO):
-// on the first channel of the layout that shows no map. With no such channel the first channel
-// past the layout is used (its camera id becomes idCamera), unless the layout has 16 tiles:
-// the command is then dropped. State = 1 when valeur is not 0. Returns the channel used, or -1
-// when the command was dropped.
-std::int32_t DemandeCommandeSortie(const char* nom, std::int32_t sortie, std::int32_t valeur,
-                                   std::int32_t genre, std::int32_t idCamera);
+// Queues one output command (map I/O buttons, push-button release) on a channel of the set.
+// Kind 4, 7 or 8: on the first channel of the layout (the site model's tile count) that shows
+// no map and holds that camera; any other kind (NetIO): on the first channel of the layout that
+// shows no map. With no such channel the first channel past the layout is used (its camera id
+// becomes idCamera), unless the layout has 16 tiles: the command is then dropped. State = 1
+// when valeur is not 0. Returns the channel used, or -1 when the command was dropped.
+std::int32_t DemandeCommandeSortie(TJeuVoies& voies, const TModeleSites& sites, const char* nom,
+                                   std::int32_t sortie, std::int32_t valeur, std::int32_t genre,
+                                   std::int32_t idCamera);
 
 // What a transport thread takes from its channel on one pass, with where it goes.
 struct TCommandesPrises {

@@ -75,8 +75,9 @@ double MesureurCpu::MesureCpuProcessus() {
   return charge;
 }
 
-Th_Cpu_Visu::Th_Cpu_Visu(bool suspendu, const DelaisCpu& delais, SourceTempsCpu source)
-    : plat::Thread(suspendu), delais_(delais), mesureur_(std::move(source)) {}
+Th_Cpu_Visu::Th_Cpu_Visu(bool suspendu, TJeuVoies& voies, const DelaisCpu& delais,
+                         SourceTempsCpu source)
+    : plat::Thread(suspendu), voies_(voies), delais_(delais), mesureur_(std::move(source)) {}
 
 Th_Cpu_Visu::~Th_Cpu_Visu() {
   Terminate();
@@ -89,11 +90,11 @@ namespace {
 // (octets: the channels' byte counts then; read without the locks: a stale answer only
 // changes the meter's pace for one period). A live tile waiting for a camera that does not
 // answer has nothing to decode, so nobody reads the figures for it.
-bool VoieEnService(std::uint64_t (&octets)[kNbVoies]) {
+bool VoieEnService(TJeuVoies& voies, std::uint64_t (&octets)[kNbVoies]) {
   bool service = false;
   for (int i = 0; i < kNbVoies; ++i) {
-    TVoie& v = JeuVoies[i];
-    const std::uint64_t compte = JeuVoies.CompteOctets(i);
+    TVoie& v = voies[i];
+    const std::uint64_t compte = voies.CompteOctets(i);
     const bool recu = compte != octets[i];
     octets[i] = compte;
     const bool camera =
@@ -111,7 +112,8 @@ bool VoieEnService(std::uint64_t (&octets)[kNbVoies]) {
 void Th_Cpu_Visu::Execute() {
   std::uint64_t octets[kNbVoies] = {};
   while (!Terminated()) {
-    if (SleepOrTerminated(VoieEnService(octets) ? delais_.Periode : delais_.PeriodeRepos)) break;
+    if (SleepOrTerminated(VoieEnService(voies_, octets) ? delais_.Periode : delais_.PeriodeRepos))
+      break;
     ChargeDirect.ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
   }
 }

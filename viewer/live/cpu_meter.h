@@ -14,6 +14,8 @@
 #include "platform/thread/thread.h"
 #include "viewer/live/delestage.h"
 
+class TJeuVoies;
+
 // The figure is ChargeDirect.ChargeCpuProcessus (delestage.h).
 
 // Where the meter reads its clocks. The default reads the processor count, the wall clock and
@@ -57,14 +59,16 @@ struct DelaisCpu {
 // The meter thread: one instance, created running at start-up and deleted at the end.
 class Th_Cpu_Visu : public plat::Thread {
  public:
-  explicit Th_Cpu_Visu(bool suspendu, const DelaisCpu& delais = DelaisCpu{},
-                       SourceTempsCpu source = SourceTempsCpuSysteme());
+  // voies: the channel set whose channels in service set the meter's pace.
+  Th_Cpu_Visu(bool suspendu, TJeuVoies& voies, const DelaisCpu& delais = DelaisCpu{},
+              SourceTempsCpu source = SourceTempsCpuSysteme());
   ~Th_Cpu_Visu() override;
 
  protected:
   void Execute() override;
 
  private:
+  TJeuVoies& voies_;
   const DelaisCpu delais_;
   MesureurCpu mesureur_;
 };

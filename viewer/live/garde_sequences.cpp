@@ -7,6 +7,7 @@
 #include <QObject>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <source_location>
 #include <string>
 
@@ -18,21 +19,21 @@
 
 namespace {
 
-std::string EtatTuiles() {
+std::string EtatTuiles(const TTuiles& tuiles, const TModeleSites& sites) {
   return plat::text::Format(
       "layout %d tiles %d one camera %d screen %d map %d/%d selection camera %d map %d map "
       "camera %d",
-      Tuiles.CodeMosaique, ModeleSites.NbTuiles, Tuiles.VueUneCamera, Tuiles.EcranCourant,
-      Tuiles.PlanAffiche, Tuiles.PlanCourant, Tuiles.SelectionCamera, Tuiles.SelectionPlan,
-      Tuiles.CameraPlanGlissee);
+      tuiles.CodeMosaique, sites.NbTuiles, tuiles.VueUneCamera, tuiles.EcranCourant,
+      tuiles.PlanAffiche, tuiles.PlanCourant, tuiles.SelectionCamera, tuiles.SelectionPlan,
+      tuiles.CameraPlanGlissee);
 }
 
 // The channels' cameras and playback flags (not the live flag: a decoding thread drops it
 // after a stream error on its own).
-std::string EtatVoies() {
+std::string EtatVoies(TJeuVoies& voies) {
   std::string etat;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       etat += plat::text::Format("%d: %d \"%.20s\" \"%.20s\" %d %d %d %d\n", t, v.IdCamera,
                                  v.NomCamera, v.Site, v.VoieEnregistreur, v.TuilePlan,
                                  v.EmplacementAffichage, v.LectureActive);
@@ -53,17 +54,20 @@ std::string EtatVoies() {
 
 class TGardeSequences : public QObject, public plat::TTemoinSequences {
  public:
+  // The owners whose state the check follows.
+  void Suit(const TProprietaires& proprietaires) { proprietaires_.emplace(proprietaires); }
+
   void EnPause(const std::source_location& ou) override {
     pause_ = ou;
     enPause_ = true;
-    tuiles_ = EtatTuiles();
-    voies_ = EtatVoies();
+    tuiles_ = EtatTuiles(proprietaires_->JeuTuiles, proprietaires_->Sites);
+    voies_ = EtatVoies(proprietaires_->Voies);
     dernier_.clear();
   }
 
   void Reprise(const std::source_location& ou) override {
     Verifie();
-    const std::string voies = EtatVoies();
+    const std::string voies = EtatVoies(proprietaires_->Voies);
     if (voies != voies_) Echec("a tile channel's camera or place was written", ou, voies_, voies);
     enPause_ = false;
   }
@@ -81,13 +85,14 @@ class TGardeSequences : public QObject, public plat::TTemoinSequences {
 
  private:
   void Verifie() {
-    const std::string tuiles = EtatTuiles();
+    const std::string tuiles = EtatTuiles(proprietaires_->JeuTuiles, proprietaires_->Sites);
     if (tuiles == tuiles_) return;
     Echec("the tiles or the pending drop were written" +
               (dernier_.empty() ? std::string() : " by " + dernier_),
           pause_, tuiles_, tuiles);
   }
 
+  std::optional<TProprietaires> proprietaires_;
   bool enPause_ = false;
   std::source_location pause_;
   std::string tuiles_, voies_, dernier_;
@@ -95,17 +100,18 @@ class TGardeSequences : public QObject, public plat::TTemoinSequences {
 
 }  // namespace
 
-void InstalleGardeSequences() {
+void InstalleGardeSequences(const TProprietaires& proprietaires) {
   static TGardeSequences* garde = nullptr;
   if (garde == nullptr) {
     garde = new TGardeSequences;
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(garde);
   }
+  garde->Suit(proprietaires);
   plat::TSequences::Fenetre().Temoin(garde);
 }
 
 #else
 
-void InstalleGardeSequences() {}
+void InstalleGardeSequences(const TProprietaires&) {}
 
 #endif

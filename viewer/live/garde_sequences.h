@@ -6,5 +6,8 @@
 // names the event handled before it was seen). Outside the test builds it does nothing.
 #pragma once
 
-// Installs the check on the window sequences (once per process; again after a fresh state).
-void InstalleGardeSequences();
+#include "viewer/live/proprietaires.h"
+
+// Installs the check on the window sequences (once per process; again after a fresh state),
+// on the channel set, the tile set and the site model of these owners.
+void InstalleGardeSequences(const TProprietaires& proprietaires);

@@ -12,9 +12,9 @@ int CodecDirectX(std::int32_t codecCamera) {
   return kCodecDXMjpeg;
 }
 
-void MontreControleTuile(int tuile, bool controle) {
+void MontreControleTuile(const TTuiles& tuiles, int tuile, bool controle) {
   if (tuile < 0 || tuile >= kNbTuilesMax) return;
-  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
+  TQSDirectX2* c = tuiles.ControlesDirectX[tuile].load();
   TImageTuile* image = ImageTuile(tuile);
   if (c == nullptr || image == nullptr) return;
   if (controle) {
@@ -27,16 +27,16 @@ void MontreControleTuile(int tuile, bool controle) {
   }
 }
 
-bool ChangeGrapheSousVerrou(const std::function<bool()>& termine,
+bool ChangeGrapheSousVerrou(TTuiles& tuiles, const std::function<bool()>& termine,
                             const std::function<void(const std::function<void()>&)>& synchronise,
                             const std::function<void(int)>& dors, int pauseMs,
                             const std::function<void()>& changement) {
   while (!termine()) {
     if (VerrouDirectX() == 0) {
-      if (Tuiles.ChangementGrapheDX.load() == 0) {
-        Tuiles.ChangementGrapheDX = 1;
+      if (tuiles.ChangementGrapheDX.load() == 0) {
+        tuiles.ChangementGrapheDX = 1;
         synchronise(changement);
-        Tuiles.ChangementGrapheDX = 0;
+        tuiles.ChangementGrapheDX = 0;
         LibereDirectX();
         return true;
       }

@@ -1,7 +1,7 @@
 // The accelerated display as the live and playback threads reach it: the display controls of
 // the 16 tiles and of the zoom window, the graph change that a thread asks the main thread
-// for (serialised by VerrouDirectX with the busy mark Tuiles.ChangementGrapheDX), and the showing of
-// a tile's control or of its ordinary picture.
+// for (serialised by VerrouDirectX with the tile set's busy mark ChangementGrapheDX), and the
+// showing of a tile's control or of its ordinary picture.
 //
 // The accelerated display fills the tables when it makes its controls, and the start-up gives
 // its routines (TModulesDirectX, viewer/app/directx/affichage_directx.h) to the threads it makes;
@@ -18,8 +18,8 @@
 class TQSDirectX2;
 
 // The tiles' graphs, the graph change mark and the controls of the tiles and of the zoom window
-// are the tile set's (Tuiles.GrapheTuile, Tuiles.ChangementGrapheDX, Tuiles.ControlesDirectX,
-// Tuiles.ControleZoomDirectX; viewer/live/tile_set.h).
+// are the tile set's (TTuiles::GrapheTuile, ChangementGrapheDX, ControlesDirectX,
+// ControleZoomDirectX; viewer/live/tile_set.h), handed to each routine that reads them.
 
 // The accelerated display's routines a thread reaches, given at its construction. The display
 // may be absent: an empty routine does nothing.
@@ -38,14 +38,15 @@ struct TModulesDirectX {
 // 2 motion JPEG): 0 -> 1, 2 -> 0, any other -> 2.
 int CodecDirectX(std::int32_t codecCamera);
 
-// The tile shows its control (true) or its ordinary picture (false); main thread.
-void MontreControleTuile(int tuile, bool controle);
+// The tile shows its control in the tile set (true) or its ordinary picture (false); main
+// thread.
+void MontreControleTuile(const TTuiles& tuiles, int tuile, bool controle);
 
 // A thread's request for a graph change: until `termine` says so, takes VerrouDirectX and,
-// when no other change is under way, marks one, runs `changement` on the main thread through
-// `synchronise`, clears the mark and releases the lock; otherwise releases it, waits
-// `pauseMs` through `dors` and tries again. False when it ended without running it.
-bool ChangeGrapheSousVerrou(const std::function<bool()>& termine,
+// when no other change of the tile set is under way, marks one, runs `changement` on the main
+// thread through `synchronise`, clears the mark and releases the lock; otherwise releases it,
+// waits `pauseMs` through `dors` and tries again. False when it ended without running it.
+bool ChangeGrapheSousVerrou(TTuiles& tuiles, const std::function<bool()>& termine,
                             const std::function<void(const std::function<void()>&)>& synchronise,
                             const std::function<void(int)>& dors, int pauseMs,
                             const std::function<void()>& changement);

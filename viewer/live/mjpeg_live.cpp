@@ -42,14 +42,14 @@ bool EstDebut(const std::uint8_t* t, std::int32_t n, std::int32_t i) {
   return i + 2 < n && t[i] == 0xFF && t[i + 1] == 0xD8 && t[i + 2] == 0xFF;
 }
 
-void DessineImageMJPEG(int voie, int tuile, const EnvironnementAffichage& env,
+void DessineImageMJPEG(TJeuVoies& voies, int voie, int tuile, const EnvironnementAffichage& env,
                        const TModulesDecodage& modules) {
   EtatMJPEG& etat = Etats[voie];
   TImageTuile* cible = ImageTuile(tuile);
-  if (cible != nullptr && etat.LongueurImage > 0 && JeuVoies.Verrou(voie) == 0) {
+  if (cible != nullptr && etat.LongueurImage > 0 && voies.Verrou(voie) == 0) {
     if (cible->ChargeBmp(etat.Image.data(), etat.LongueurImage) && env.MontrerMouvements)
-      DessineDetections(cible->Picture(), JeuVoies[voie]);
-    JeuVoies.Libere(voie);
+      DessineDetections(cible->Picture(), voies[voie]);
+    voies.Libere(voie);
   }
   modules.AfficheMultiVues(voie);
   if (env.ZoomVisible && env.DerniereSourisTuile == voie + 1) modules.AfficheZoomLive();
@@ -122,10 +122,11 @@ int DerniereEchelleMJPEG(int voie) {
   return voie >= 0 && voie < kNbVoies ? Etats[voie].Echelle.load() : 1;
 }
 
-std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampon,
-                              std::int32_t longueur, std::uint8_t* image,
-                              std::int32_t& longueurImage, std::int32_t& consomme,
-                              std::int32_t capacite, const EnvironnementAffichage& env) {
+std::int32_t TraiteImageMJPEG(TModeleSites& sites, TH_DecodeClient& thread,
+                              const std::uint8_t* tampon, std::int32_t longueur,
+                              std::uint8_t* image, std::int32_t& longueurImage,
+                              std::int32_t& consomme, std::int32_t capacite,
+                              const EnvironnementAffichage& env) {
   longueurImage = 0;
   consomme = 0;
   const int voie = thread.Voie();
@@ -134,16 +135,17 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   if (env.ModeDirectX) return -1;
   const int qualite = env.ModeADSL ? 4 : env.QualiteMjpeg;
   EtatMJPEG& etat = Etats[voie];
-  TVoie& v = JeuVoies[voie];
+  TJeuVoies& voies = thread.Voies();
+  TVoie& v = voies[voie];
 
   // A new active period (or another camera) counts afresh; like the decoding thread's
   // settling, the count starts a second before the first picture.
   const std::int64_t maintenant = plat::dt::SteadyMs();
   {
     char camera[21] = "";
-    if (JeuVoies.Verrou(voie) == 0) {
+    if (voies.Verrou(voie) == 0) {
       std::memcpy(camera, v.NomCamera, sizeof camera);
-      JeuVoies.Libere(voie);
+      voies.Libere(voie);
     }
     if (etat.DernierAppel == 0 || maintenant - etat.DernierAppel > kReposMs ||
         std::strncmp(camera, etat.Camera, 20) != 0) {
@@ -157,14 +159,14 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
   // 2. and 3.
   std::int32_t reception = 0;
-  if (JeuVoies.Verrou(voie) == 0) {
+  if (voies.Verrou(voie) == 0) {
     if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie]) reception = t->RemplissageReception;
-    JeuVoies.Libere(voie);
+    voies.Libere(voie);
   }
   std::int32_t cadence = -1;
   const int saut = SautMJPEG(
-      env.FluiditeMjpeg, std::atomic_ref<std::int32_t>(ModeleSites.NbTuiles).load(), reception,
-      longueur, etat.DerniereTaille, etat.NbImages, maintenant - etat.DebutComptage, cadence);
+      env.FluiditeMjpeg, std::atomic_ref<std::int32_t>(sites.NbTuiles).load(), reception, longueur,
+      etat.DerniereTaille, etat.NbImages, maintenant - etat.DebutComptage, cadence);
   if (cadence >= 0) etat.Cadence = cadence;
 
   // 4. and 5.
@@ -189,7 +191,7 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   // 7.
   std::int32_t H = 0, W = 0;
   bool actif = false;
-  if (JeuVoies.Verrou(voie) == 0) {
+  if (voies.Verrou(voie) == 0) {
     if (qualite != etat.QualiteEchelle) {
       etat.QualiteEchelle = qualite;
       v.HauteurJPEGDirect = v.LargeurJPEGDirect = 0;
@@ -197,7 +199,7 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
     H = v.HauteurJPEGDirect;
     W = v.LargeurJPEGDirect;
     actif = v.DirectActif == 1 && v.TuilePlan == 0;
-    JeuVoies.Libere(voie);
+    voies.Libere(voie);
   }
 
   if (tuile || image == nullptr) {
@@ -227,25 +229,26 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
         etat.LongueurImage = lg;
         try {
           const int t = thread.Tuile();
-          plat::RunOnMainThread(
-              [voie, t, &env, &thread] { DessineImageMJPEG(voie, t, env, thread.Modules()); });
+          plat::RunOnMainThread([&voies, voie, t, &env, &thread] {
+            DessineImageMJPEG(voies, voie, t, env, thread.Modules());
+          });
         } catch (...) {
           EcritLogDecodeClient(voie, "Exception Affichage");
         }
-        if (JeuVoies.Verrou(voie) == 0) {
+        if (voies.Verrou(voie) == 0) {
           if (v.HauteurJPEGDirect == 0 || v.LargeurJPEGDirect == 0) {
             // Decoded at full size: its size is the channel's.
             v.HauteurJPEGDirect = haut * echelle;
             v.LargeurJPEGDirect = larg * echelle;
           }
-          JeuVoies.Libere(voie);
+          voies.Libere(voie);
         }
       }
       std::atomic_ref<std::int32_t>(v.NbImagesMesure).fetch_add(1, std::memory_order_relaxed);
     }
-    if (JeuVoies.Verrou(voie) == 0) {
+    if (voies.Verrou(voie) == 0) {
       v.Defaut = 0;
-      JeuVoies.Libere(voie);
+      voies.Libere(voie);
     }
   } else {
     // 10. The preview channel: half size, as a decoded picture that the decoding thread
@@ -253,12 +256,12 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
     std::int32_t lg = 0, larg = 0, haut = 0;
     if (JpegVersImageDecodee(tampon + s, taille, 2, image, capacite, lg, larg, haut) == 0) {
       longueurImage = lg;
-      if (JeuVoies.Verrou(voie) == 0) {
+      if (voies.Verrou(voie) == 0) {
         if (v.HauteurJPEGDirect == 0) {
           v.HauteurJPEGDirect = haut * 2;
           v.LargeurJPEGDirect = larg * 2;
         }
-        JeuVoies.Libere(voie);
+        voies.Libere(voie);
       }
       std::atomic_ref<std::int32_t>(v.NbImagesMesure).fetch_add(1, std::memory_order_relaxed);
     }

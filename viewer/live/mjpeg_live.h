@@ -15,6 +15,7 @@
 
 class TH_DecodeClient;
 struct EnvironnementAffichage;
+struct TModeleSites;
 
 // Scale divisor (1, 2, 4 or 8) of a picture H x W (0: unknown) for a tile picture h x w at the
 // quality 1..4; plein: the zoom window follows the tile or real size is on (quality 4 only).
@@ -35,12 +36,14 @@ int SautMJPEG(int fluidite, int nbTuiles, std::int32_t remplissageReception,
 int ScanneMJPEG(const std::uint8_t* tampon, std::int32_t longueur, int saut, std::int32_t& s,
                 std::int32_t& e, std::int32_t& nbDebuts);
 
-// The routine of the decoding thread (RoutineMJPEG contract, th_decode_client.h), with the
+// The routine of the decoding thread (RoutineMJPEG contract, th_decode_client.h) on the
+// thread's own channel set, with the site model whose tile count sets the fluidity and the
 // viewer-wide values of the display (the modes, the quality and fluidity, the zoom window).
-std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampon,
-                              std::int32_t longueur, std::uint8_t* image,
-                              std::int32_t& longueurImage, std::int32_t& consomme,
-                              std::int32_t capacite, const EnvironnementAffichage& env);
+std::int32_t TraiteImageMJPEG(TModeleSites& sites, TH_DecodeClient& thread,
+                              const std::uint8_t* tampon, std::int32_t longueur,
+                              std::uint8_t* image, std::int32_t& longueurImage,
+                              std::int32_t& consomme, std::int32_t capacite,
+                              const EnvironnementAffichage& env);
 
 // Scale chosen for the last picture of a channel (tests and statistics).
 int DerniereEchelleMJPEG(int voie);

@@ -31,11 +31,11 @@ EnvironnementMosaique::EnvironnementMosaique() {
   std::memset(SitesTuiles, 0, sizeof SitesTuiles);
 }
 
-EnvironnementMosaique EnvironnementMosaiqueParDefaut() {
+EnvironnementMosaique EnvironnementMosaiqueParDefaut(const TModeleSites& sites) {
   EnvironnementMosaique e;
   e.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
-  e.ModeMulti = ModeleSites.ModeMulti != 0;
-  e.ModeZones = ModeleSites.ModeZones != 0;
+  e.ModeMulti = sites.ModeMulti != 0;
+  e.ModeZones = sites.ModeZones != 0;
   return e;
 }
 
@@ -47,41 +47,13 @@ constexpr const char* kBoutons[kNbCodesMosaique] = {
     "BoutonMosaique6",  "BoutonMosaique1",  "BoutonMosaique13", "BoutonMosaique8",
     "BoutonMosaiqueP2", "BoutonMosaiqueP3", "BoutonMosaiqueP8", "BoutonMosaiqueP1",
     "Image17",          "Image19",          "BoutonMosaique2"};
-constexpr int kHauteurTitre = 18;
+// The controls the bound window handed; all null while unbound.
+TControlesMosaique C;
 
-// Controls of one tile and of the window, looked up once.
-struct ControlesTuile {
-  QWidget* Panel = nullptr;
-  QLabel* Titre = nullptr;
-  TImageTuile* Image = nullptr;
-  QLabel* Rec = nullptr;
-  QLabel* NoRec = nullptr;
-  QLabel* Alarme = nullptr;
-  QLabel* NoAlarme = nullptr;
-  QLabel* Son = nullptr;
-  QLabel* NoSon = nullptr;
-  QLabel* Photo = nullptr;
-  QLabel* P = nullptr;
-  QLabel* L = nullptr;
-};
-struct ControlesFenetre {
-  QWidget* Fenetre = nullptr;
-  QWidget* PanelImage = nullptr;
-  ControlesTuile Tuiles[kNbTuilesMax];
-  QCheckBox* CaseAjuster = nullptr;
-  QCheckBox* CaseTailleReelle = nullptr;
-  QCheckBox* FlagMasquerBandeaux = nullptr;
-  QCheckBox* FlagMultiVue = nullptr;
-  QCheckBox* FlagAutoRemplissage = nullptr;
-  QLineEdit* DebutAutoRemplissage = nullptr;
-  QSlider* FMjpeg = nullptr;
-};
-ControlesFenetre C;
-
-template <class T>
-T* Cherche(const std::string& nom) {
-  if (C.Fenetre == nullptr) return nullptr;
-  return C.Fenetre->findChild<T*>(QString::fromLatin1(nom.c_str()));
+// A title bar icon of a tile's controls (null when the window gave none).
+QLabel* Icone(const TControlesTuileMosaique& c, TElementTuile element) {
+  const int i = IndexElementTuile(element);
+  return i >= 0 ? c.Icones[i] : nullptr;
 }
 
 bool Coche(const QCheckBox* c) {
@@ -92,8 +64,9 @@ std::int32_t MaintenantSecondes() {
   return static_cast<std::int32_t>(std::time(nullptr));
 }
 
-// The modules given with the bound window; null while unbound.
+// The modules and the owners given with the bound window; null while unbound.
 const TModulesMosaique* M = nullptr;
+const TProprietaires* P = nullptr;
 
 // A module of the bound window, nothing while unbound.
 template <class... A, class... B>
@@ -102,7 +75,7 @@ void Appelle(TRequis<void(A...)> TModulesMosaique::*module, B&&... b) {
 }
 
 EnvironnementMosaique Env() {
-  return M != nullptr ? M->Environnement() : EnvironnementMosaiqueParDefaut();
+  return M != nullptr ? M->Environnement() : EnvironnementMosaique{};
 }
 
 void IdentiteVide(TVoie& v) {
@@ -112,29 +85,29 @@ void IdentiteVide(TVoie& v) {
 }
 
 // The reset of a tile; the mosaic itself relies only on the map flag being cleared.
-void ReinitTuile(int t, bool effacePlan) {
-  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+void ReinitTuile(TJeuVoies& voies, int t, bool effacePlan) {
+  if (effacePlan) voies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   Appelle(&TModulesMosaique::ReinitTuile, t, effacePlan);
 }
 
-void CoupeToutesVoies() {
-  for (int v = 0; v < kNbVoies; ++v)
-    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+void CoupeToutesVoies(TJeuVoies& voies) {
+  for (int v = 0; v < kNbVoies; ++v) voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
 }
 
 // A map tile's record in the map file; the first one of that name, in file order.
-bool ChercheEnregistrementPlan(const char* nom, const EnvironnementMosaique& env, TParamPlan& plan,
+bool ChercheEnregistrementPlan(const TModeleSites& sites, const char* nom,
+                               const EnvironnementMosaique& env, TParamPlan& plan,
                                std::string& site) {
-  const int nbSites = env.ModeMulti ? ModeleSites.NbSites : 1;
+  const int nbSites = env.ModeMulti ? sites.NbSites : 1;
   for (int s = 0; s < nbSites; ++s) {
-    const std::string chemin = env.ModeMulti
-                                   ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
-                                            ModeleSites.NomsSites[s], "plans_v1.dat")
-                                   : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), "plans_v1.dat");
+    const std::string chemin =
+        env.ModeMulti ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
+                               sites.NomsSites[s], "plans_v1.dat")
+                      : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), "plans_v1.dat");
     TLecteurEnregistrements fichier(plat::paths::Local(chemin));
     while (fichier.Lit(plan)) {
       if (std::strncmp(plan.Libelle, nom, 20) == 0) {
-        site = env.ModeMulti ? ModeleSites.NomsSites[s] : "";
+        site = env.ModeMulti ? sites.NomsSites[s] : "";
         return true;
       }
     }
@@ -142,11 +115,12 @@ bool ChercheEnregistrementPlan(const char* nom, const EnvironnementMosaique& env
   return false;
 }
 
-void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
+void ChargePlanTuile(const TProprietaires& p, int t, const char* nom,
+                     const EnvironnementMosaique& env) {
   TParamPlan plan;
   std::string site;
-  if (!ChercheEnregistrementPlan(nom, env, plan, site)) return;
-  ControlesTuile& c = C.Tuiles[t];
+  if (!ChercheEnregistrementPlan(p.Sites, nom, env, plan, site)) return;
+  TControlesTuileMosaique& c = C.ParTuile[t];
   if (c.Titre != nullptr) c.Titre->hide();
   char image[41];
   CopieTexte(image, std::string_view(plan.CheminImage, strnlen(plan.CheminImage, 40)));
@@ -159,10 +133,10 @@ void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
     if (picture.load(QString::fromStdString(plat::paths::Local(chemin))))
       c.Image->ChargeImage(picture);
   }
-  Tuiles.PlanCourant = 0;
-  for (int p = 0; p < ModeleSites.NbPlansVisu; ++p) {
-    if (std::strcmp(ModeleSites.Plans[p].Nom, nom) == 0) {
-      Tuiles.PlanCourant = p;
+  p.JeuTuiles.PlanCourant = 0;
+  for (int k = 0; k < p.Sites.NbPlansVisu; ++k) {
+    if (std::strcmp(p.Sites.Plans[k].Nom, nom) == 0) {
+      p.JeuTuiles.PlanCourant = k;
       break;
     }
   }
@@ -360,10 +334,10 @@ void CopieCameraVoie(const TCameraSite& c, TVoie& v) {
   v.SonDisponible = c.SonDisponible;
 }
 
-std::int32_t ChercheCameraTuile(std::int32_t idCamera, const char* site, bool multi,
-                                bool clientZone) {
-  for (std::int32_t i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    const TCameraSite& c = ModeleSites.CamerasSites[i];
+std::int32_t ChercheCameraTuile(const TModeleSites& sites, std::int32_t idCamera, const char* site,
+                                bool multi, bool clientZone) {
+  for (std::int32_t i = 0; i < sites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    const TCameraSite& c = sites.CamerasSites[i];
     if (c.IdCamera != idCamera) continue;
     if (multi && std::strncmp(c.Site, site, 20) != 0) continue;
     if (clientZone && std::strncmp(c.Hote, site, 20) != 0) continue;
@@ -380,39 +354,18 @@ std::int32_t EntierTexte(const char* texte) {
 // ---- Window ---------------------------------------------------------------------------------
 
 void DelieFenetreMosaique() {
-  C = ControlesFenetre{};
+  C = TControlesMosaique{};
   M = nullptr;
+  P = nullptr;
 }
 
-void LieFenetreMosaique(QWidget* fenetre, const TModulesMosaique& modules) {
+void LieFenetreMosaique(const TControlesMosaique& controles, const TModulesMosaique& modules,
+                        const TProprietaires& proprietaires) {
   DelieFenetreMosaique();
-  if (fenetre == nullptr) return;
-  C.Fenetre = fenetre;
+  if (controles.Fenetre == nullptr) return;
+  C = controles;
   M = &modules;
-  C.PanelImage = Cherche<QWidget>("PanelImage");
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    const int n = t + 1;
-    ControlesTuile& c = C.Tuiles[t];
-    c.Panel = Cherche<QWidget>(Format("Panel%d", n));
-    c.Titre = Cherche<QLabel>(Format("Titre%d", n));
-    c.Image = dynamic_cast<TImageTuile*>(Cherche<QLabel>(Format("Image%d", n)));
-    c.Rec = Cherche<QLabel>(Format("Rec%d", n));
-    c.NoRec = Cherche<QLabel>(Format("NoRec%d", n));
-    c.Alarme = Cherche<QLabel>(Format("Alarme%d", n));
-    c.NoAlarme = Cherche<QLabel>(Format("NoAlarme%d", n));
-    c.Son = Cherche<QLabel>(Format("Son%d", n));
-    c.NoSon = Cherche<QLabel>(Format("NoSon%d", n));
-    c.Photo = Cherche<QLabel>(Format("Photo%d", n));
-    c.P = Cherche<QLabel>(Format("P%d", n));
-    c.L = Cherche<QLabel>(Format("L%d", n));
-  }
-  C.CaseAjuster = Cherche<QCheckBox>("CaseAjuster");
-  C.CaseTailleReelle = Cherche<QCheckBox>("CaseTailleReelle");
-  C.FlagMasquerBandeaux = Cherche<QCheckBox>("FlagMasquerBandeaux");
-  C.FlagMultiVue = Cherche<QCheckBox>("FlagMultiVue");
-  C.FlagAutoRemplissage = Cherche<QCheckBox>("FlagAutoRemplissage");
-  C.DebutAutoRemplissage = Cherche<QLineEdit>("DebutAutoRemplissage");
-  C.FMjpeg = Cherche<QSlider>("FMjpeg");
+  P = &proprietaires;
 }
 
 QWidget* FenetreMosaique() {
@@ -422,50 +375,50 @@ const TModulesMosaique* ModulesMosaique() {
   return M;
 }
 QWidget* PanelTuile(int t) {
-  return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Panel : nullptr;
+  return t >= 0 && t < kNbTuilesMax ? C.ParTuile[t].Panel : nullptr;
 }
 QLabel* TitreTuile(int t) {
-  return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Titre : nullptr;
+  return t >= 0 && t < kNbTuilesMax ? C.ParTuile[t].Titre : nullptr;
 }
 TImageTuile* ImageTuile(int t) {
-  return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Image : nullptr;
+  return t >= 0 && t < kNbTuilesMax ? C.ParTuile[t].Image : nullptr;
 }
 QLabel* IconeTuile(const char* prefixe, int t) {
   if (t < 0 || t >= kNbTuilesMax || prefixe == nullptr) return nullptr;
-  const ControlesTuile& c = C.Tuiles[t];
-  const std::string p = prefixe;
-  if (p == "Rec") return c.Rec;
-  if (p == "NoRec") return c.NoRec;
-  if (p == "Alarme") return c.Alarme;
-  if (p == "NoAlarme") return c.NoAlarme;
-  if (p == "Son") return c.Son;
-  if (p == "NoSon") return c.NoSon;
-  if (p == "Photo") return c.Photo;
-  if (p == "P") return c.P;
-  if (p == "L") return c.L;
-  return nullptr;
+  return Icone(C.ParTuile[t], ElementDuNom(prefixe));
+}
+
+void PlaceIconesTitre(int largeur, QLabel* const (&icones)[kNbElementsTuile]) {
+  const int y = (kHauteurTitreTuile - kHauteurIconeTuile) / 2;
+  for (int i = 0; i < kNbElementsTuile; ++i) {
+    const TDescriptionElementTuile& d = kElementsTuile[i];
+    if (icones[i] != nullptr && d.Decalage != 0) icones[i]->move(largeur - d.Decalage, y);
+  }
 }
 
 void PlaceTuiles() {
+  if (P == nullptr) return;
+  const TTuiles& tuiles = P->JeuTuiles;
+  const TModeleSites& sites = P->Sites;
   if (C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(false);
   if (C.PanelImage == nullptr) return;
   const EnvironnementMosaique env = Env();
   TRectTuile rects[kNbTuilesMax];
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (QWidget* p = C.Tuiles[t].Panel) {
+    if (QWidget* p = C.ParTuile[t].Panel) {
       rects[t] = {p->x(), p->y(), p->width(), p->height()};
     }
   }
-  GeometrieTuiles(Tuiles.CodeMosaique, C.PanelImage->width(), C.PanelImage->height(), env.Moniteurs[0],
-                  env.Moniteurs[1], C.PanelImage->x(), rects);
+  GeometrieTuiles(tuiles.CodeMosaique, C.PanelImage->width(), C.PanelImage->height(),
+                  env.Moniteurs[0], env.Moniteurs[1], C.PanelImage->x(), rects);
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (QWidget* p = C.Tuiles[t].Panel) {
+    if (QWidget* p = C.ParTuile[t].Panel) {
       p->setGeometry(rects[t].Gauche, rects[t].Haut, rects[t].Largeur, rects[t].Hauteur);
     }
   }
-  if (Tuiles.CodeMosaique == 5 && C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(true);
+  if (tuiles.CodeMosaique == 5 && C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(true);
   for (int n = 1; n <= kNbTuilesMax; ++n) {
-    if (QWidget* p = C.Tuiles[n - 1].Panel) p->setVisible(n - 1 < ModeleSites.NbTuiles);
+    if (QWidget* p = C.ParTuile[n - 1].Panel) p->setVisible(n - 1 < sites.NbTuiles);
     PlaceImageTuile(n - 1);
   }
   Appelle(&TModulesMosaique::PositionneObjetsPlan);
@@ -476,7 +429,7 @@ void PlaceTuilesDessin() {
   TRectTuile rects[kNbTuilesMax];
   GeometrieTuiles(0, C.PanelImage->width(), C.PanelImage->height(), {}, {}, 0, rects);
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (QWidget* p = C.Tuiles[t].Panel) {
+    if (QWidget* p = C.ParTuile[t].Panel) {
       p->setGeometry(rects[t].Gauche, rects[t].Haut, rects[t].Largeur, rects[t].Hauteur);
       p->show();
     }
@@ -485,55 +438,50 @@ void PlaceTuilesDessin() {
 }
 
 void PlaceImageTuile(std::int32_t t) {
-  if (t < 0 || t >= kNbTuilesMax) return;
-  ControlesTuile& c = C.Tuiles[t];
+  if (t < 0 || t >= kNbTuilesMax || P == nullptr) return;
+  TControlesTuileMosaique& c = C.ParTuile[t];
   if (c.Image == nullptr || c.Panel == nullptr) return;
+  TJeuVoies& voies = P->Voies;
+  TTuiles& tuiles = P->JeuTuiles;
   const int T = Coche(C.FlagMasquerBandeaux) ? 0 : 20;
   const int pw = c.Panel->width(), ph = c.Panel->height();
-  if (c.Titre != nullptr) c.Titre->setGeometry(0, 0, pw, kHauteurTitre);
-  if (JeuVoies.Verrou(t) == 0) {
-    const TVoie& v = JeuVoies[t];
+  if (c.Titre != nullptr) c.Titre->setGeometry(0, 0, pw, kHauteurTitreTuile);
+  if (voies.Verrou(t) == 0) {
+    const TVoie& v = voies[t];
     const bool camera = v.TuilePlan == 0 && v.VoieEnregistreur != -1;
     if (M != nullptr && M->PlaceControleDirectX && Env().ModeDirectX) {
       M->PlaceControleDirectX(t, pw, ph, T, camera, Coche(C.CaseTailleReelle),
                               Coche(C.CaseAjuster));
     }
-    const TPlaceImage place =
-        PlaceImage(Tuiles.CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster),
-                   camera, v.DirectActif != 0, c.Image->LargeurImage(), c.Image->HauteurImage());
+    const TPlaceImage place = PlaceImage(
+        tuiles.CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster), camera,
+        v.DirectActif != 0, c.Image->LargeurImage(), c.Image->HauteurImage());
     c.Image->SetStretch(place.Etirer);
     c.Image->Place(place.Rect.Gauche, place.Rect.Haut, place.Rect.Largeur, place.Rect.Hauteur);
-    JeuVoies.Libere(t);
+    voies.Libere(t);
   }
   if (c.Titre != nullptr) {
-    const int w = c.Titre->width();
-    const int y = (kHauteurTitre - 16) / 2;
-    for (QLabel* i : {c.Rec, c.NoRec})
-      if (i) i->move(w - 22, y);
-    for (QLabel* i : {c.Alarme, c.NoAlarme})
-      if (i) i->move(w - 38, y);
-    for (QLabel* i : {c.Son, c.NoSon})
-      if (i) i->move(w - 54, y);
-    if (c.Photo) c.Photo->move(w - 70, y);
-    if (c.P) c.P->move(w - 94, y);
-    if (c.L) c.L->move(w - 121, y);
+    PlaceIconesTitre(c.Titre->width(), c.Icones);
     bool sonDisponible = false;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       sonDisponible = v.SonDisponible != 0;
       // Placing a tile switches its sound off.
       if (sonDisponible) v.SonActif = 0;
     });
-    if (c.NoSon) c.NoSon->setVisible(sonDisponible);
-    if (c.Son && sonDisponible) c.Son->hide();
+    if (QLabel* noSon = Icone(c, TElementTuile::NoSon)) noSon->setVisible(sonDisponible);
+    if (QLabel* son = Icone(c, TElementTuile::Son); son != nullptr && sonDisponible) son->hide();
   }
-  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Controle, .Tuile = t});
+  tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Controle, .Tuile = t});
 }
 
 void MajTitresTuiles() {
-  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+  if (P == nullptr) return;
+  TJeuVoies& voies = P->Voies;
+  const TModeleSites& sites = P->Sites;
+  for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
     std::int32_t emplacement = -1;
     std::string nom;
-    JeuVoies.SousVerrou(i, [&](TVoie& v) {
+    voies.SousVerrou(i, [&](TVoie& v) {
       emplacement = v.EmplacementAffichage;
       nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
     });
@@ -541,23 +489,28 @@ void MajTitresTuiles() {
     // A bar the operator masks is hidden itself; one whose tile is not placed yet (its panel
     // shown later, on a loaded machine after this pass) still gets its name.
     if (titre != nullptr && !titre->isHidden()) titre->setText(plat::text::ToQString(nom));
-    JeuVoies.SousVerrou(i, [](TVoie& v) { v.MajTitre = 1; });
+    voies.SousVerrou(i, [](TVoie& v) { v.MajTitre = 1; });
   }
 }
 
 plat::TSequence ConstruitMosaique(bool planAffiche) {
+  if (P == nullptr) co_return;
+  // The owners bound when the sequence starts, kept through its pauses.
+  const TProprietaires proprietaires = *P;
+  TJeuVoies& voies = proprietaires.Voies;
+  const TModeleSites& sites = proprietaires.Sites;
+  const TDelaisViewer& delais = proprietaires.Delais;
   const EnvironnementMosaique env = Env();
   // 1.
   for (int v = 0; v < kNbVoies; ++v) {
-    JeuVoies.SousVerrou(v,
-                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Construction);
+  co_await plat::PauseSequence(delais.DelaisMosaiqueViewer.Construction);
   // 2.
   for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
-  for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
+  for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(voies, t, !planAffiche);
   // 3.
-  if (ModeleSites.NbTuiles >= 2) {
+  if (sites.NbTuiles >= 2) {
     Appelle(&TModulesMosaique::FixeTailleReelle, Coche(C.CaseTailleReelle));
     if (!env.ModeDirectX) {
       Appelle(&TModulesMosaique::MasqueMultiVues);
@@ -566,18 +519,18 @@ plat::TSequence ConstruitMosaique(bool planAffiche) {
         C.FlagMultiVue->setEnabled(false);
       }
     }
-  } else if (ModeleSites.NbTuiles == 1 && C.CaseTailleReelle != nullptr) {
+  } else if (sites.NbTuiles == 1 && C.CaseTailleReelle != nullptr) {
     C.CaseTailleReelle->setVisible(true);
   }
   // 4.
   PlaceTuiles();
   if (env.ModeDirectX) Appelle(&TModulesMosaique::Log, "R\xE9init Construction");
   // 5.
-  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
     bool plan = false, connexion = false;
     std::string nomPlan;
-    if (JeuVoies.Verrou(i) != 0) continue;
-    TVoie& v = JeuVoies[i];
+    if (voies.Verrou(i) != 0) continue;
+    TVoie& v = voies[i];
     if (v.TuilePlan == 0) {
       if (!env.ModeADSL) {
         v.DirectActif = env.ModeLive ? 1 : 0;
@@ -595,19 +548,19 @@ plat::TSequence ConstruitMosaique(bool planAffiche) {
       v.Hote[0] = '\0';
       nomPlan.assign(v.NomCamera, strnlen(v.NomCamera, 20));
     }
-    JeuVoies.Libere(i);
+    voies.Libere(i);
     if (connexion) Appelle(&TModulesMosaique::AfficheImageConnexion, i);
     if (plan) {
       Appelle(&TModulesMosaique::DetruitObjetsPlan, i);
-      ChargePlanTuile(i, nomPlan.c_str(), env);
+      ChargePlanTuile(proprietaires, i, nomPlan.c_str(), env);
     }
   }
   // 6. and 7.
   if (env.ModeADSL) {
-    co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.LienLent);
-    for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+    co_await plat::PauseSequence(delais.DelaisMosaiqueViewer.LienLent);
+    for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
       bool camera = false;
-      JeuVoies.SousVerrou(i, [&](TVoie& v) {
+      voies.SousVerrou(i, [&](TVoie& v) {
         if (v.TuilePlan != 0) return;
         camera = true;
         v.DirectActif = env.ModeLive ? 1 : 0;
@@ -621,14 +574,21 @@ plat::TSequence ConstruitMosaique(bool planAffiche) {
 }
 
 plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
+  if (P == nullptr) co_return;
+  // The owners bound when the sequence starts, kept through its pauses.
+  const TProprietaires proprietaires = *P;
+  TJeuVoies& voies = proprietaires.Voies;
+  TTuiles& tuiles = proprietaires.JeuTuiles;
+  TModeleSites& sites = proprietaires.Sites;
+  const TDelaisViewer& delais = proprietaires.Delais;
   const EnvironnementMosaique env = Env();
   // 1.
-  Tuiles.DerniereActionMosaique = MaintenantSecondes();
+  tuiles.DerniereActionMosaique = MaintenantSecondes();
   Appelle(&TModulesMosaique::MarqueBarreHeuresPerimee);
   Appelle(&TModulesMosaique::DemarreTimerNettoie);
   // 2. The slider's own handler must not reconnect the channels here.
   if (env.ModeADSL && env.EncodageMP4Adsl && code >= 0 && code < kNbCodesMosaique) {
-    Tuiles.FluiditeArmee = 0;
+    tuiles.FluiditeArmee = 0;
     int f = 2;
     if (code == 0 || code == 1) f = 1;
     if (code == 5 || code == 8 || code == 12 || code == 14) f = 3;
@@ -654,17 +614,17 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
   PlaceTuiles();
   // 6.
-  CoupeToutesVoies();
-  co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.ArretVoies);
+  CoupeToutesVoies(voies);
+  co_await plat::PauseSequence(delais.DelaisMosaiqueViewer.ArretVoies);
   // 7.
-  ModeleSites.NbTuiles = 0;
-  Tuiles.CodeMosaique = code;
-  ModeleSites.NbTuiles = NbTuilesCode(code);
+  sites.NbTuiles = 0;
+  tuiles.CodeMosaique = code;
+  sites.NbTuiles = NbTuilesCode(code);
   co_await ConstruitMosaique(false);
   // 8.
   if (env.ModeLive) {
-    for (int i = 0; i < ModeleSites.NbTuiles; ++i) {
-      JeuVoies.SousVerrou(i, [](TVoie& v) {
+    for (int i = 0; i < sites.NbTuiles; ++i) {
+      voies.SousVerrou(i, [](TVoie& v) {
         v.NomCamera[0] = v.Site[0] = '\0';
         v.DirectActif = 0;
         v.VoieEnregistreur = -1;
@@ -675,15 +635,15 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   } else {
     Appelle(&TModulesMosaique::MajBarreHeuresMagneto);
   }
-  co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Identites);
+  co_await plat::PauseSequence(delais.DelaisMosaiqueViewer.Identites);
   // 9.
   if (depuisEcran) {
-    Tuiles.PlanAffiche = 0;
-    for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
+    tuiles.PlanAffiche = 0;
+    for (int t = 0; t < sites.NbTuiles; ++t) {
       const std::int32_t c = env.CamerasTuiles[t];
-      if (c >= kBaseCameraPlan && c - kBaseCameraPlan < ModeleSites.NbPlansVisu) {
-        const TPlanVisu& plan = ModeleSites.Plans[c - kBaseCameraPlan];
-        JeuVoies.SousVerrou(t, [&](TVoie& v) {
+      if (c >= kBaseCameraPlan && c - kBaseCameraPlan < sites.NbPlansVisu) {
+        const TPlanVisu& plan = sites.Plans[c - kBaseCameraPlan];
+        voies.SousVerrou(t, [&](TVoie& v) {
           CopieTexte(v.NomCamera, std::string_view(plan.Nom, strnlen(plan.Nom, 20)));
           v.Site[0] = '\0';
           v.TuilePlan = 1;
@@ -692,35 +652,35 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
           v.Enregistrement = v.EnregistrementManuel = 0;
           CopieTexte(v.CheminPlan, std::string_view(plan.Image, strnlen(plan.Image, 200)));
         });
-        Tuiles.PlanAffiche = 1;
-        co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.PlanEcran);
+        tuiles.PlanAffiche = 1;
+        co_await plat::PauseSequence(delais.DelaisMosaiqueViewer.PlanEcran);
         continue;
       }
-      const std::int32_t k =
-          ChercheCameraTuile(c, env.SitesTuiles[t], env.ModeMulti, env.ModeZones && env.ClientZone);
-      JeuVoies.SousVerrou(t, [&](TVoie& v) {
+      const std::int32_t k = ChercheCameraTuile(sites, c, env.SitesTuiles[t], env.ModeMulti,
+                                                env.ModeZones && env.ClientZone);
+      voies.SousVerrou(t, [&](TVoie& v) {
         if (k >= 0) {
-          CopieCameraVoie(ModeleSites.CamerasSites[k], v);
+          CopieCameraVoie(sites.CamerasSites[k], v);
         } else {
           IdentiteVide(v);
           v.DirectActif = 0;
         }
       });
     }
-    for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
-    co_await ConstruitMosaique(Tuiles.PlanAffiche != 0);
+    for (int t = sites.NbTuiles; t < kNbTuilesMax; ++t) voies.SousVerrou(t, IdentiteVide);
+    co_await ConstruitMosaique(tuiles.PlanAffiche != 0);
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
-    co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Remplissage);
+    co_await plat::PauseSequence(delais.DelaisMosaiqueViewer.Remplissage);
     std::int32_t premier = 0;
     if (C.DebutAutoRemplissage != nullptr) {
       premier = EntierTexte(C.DebutAutoRemplissage->text().toLatin1().constData()) - 1;
     }
     int tuile = env.PlanEnPremiereTuile ? 1 : 0;
-    for (int t = 0; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
-    while (tuile < ModeleSites.NbTuiles && premier >= 0 && premier < ModeleSites.NbCamerasSites) {
-      JeuVoies.SousVerrou(tuile, [&](TVoie& v) {
-        CopieCameraVoie(ModeleSites.CamerasSites[premier], v);
+    for (int t = 0; t < kNbTuilesMax; ++t) voies.SousVerrou(t, IdentiteVide);
+    while (tuile < sites.NbTuiles && premier >= 0 && premier < sites.NbCamerasSites) {
+      voies.SousVerrou(tuile, [&](TVoie& v) {
+        CopieCameraVoie(sites.CamerasSites[premier], v);
         v.DirectActif = env.ModeLive ? 1 : 0;
       });
       Appelle(&TModulesMosaique::AfficheLogoTuile, tuile);
@@ -731,11 +691,11 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else {
     for (int t = 0; t < kNbTuilesMax; ++t) {
-      JeuVoies.SousVerrou(t, [](TVoie& v) {
+      voies.SousVerrou(t, [](TVoie& v) {
         IdentiteVide(v);
         v.DirectActif = 0;
       });
-      ReinitTuile(t, true);
+      ReinitTuile(voies, t, true);
     }
     for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
     MajTitresTuiles();
@@ -743,55 +703,62 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   }
   // 10.
   Appelle(&TModulesMosaique::MajIconesTuiles);
-  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mosaique, .EnDirect = env.ModeLive});
+  tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mosaique, .EnDirect = env.ModeLive});
   // 11.
   if (env.FenetreNormale && C.Fenetre != nullptr) C.Fenetre->setWindowState(Qt::WindowNoState);
   Appelle(&TModulesMosaique::DemarreTimerInitTaille);
 }
 
 plat::TSequence AfficheEcranCourant() {
-  if (Tuiles.EcranCourant < 0 || Tuiles.EcranCourant >= ModeleSites.NbEcrans) co_return;
+  if (P == nullptr) co_return;
+  // The owners bound when the sequence starts, kept through its pauses.
+  const TProprietaires p = *P;
+  if (p.JeuTuiles.EcranCourant < 0 || p.JeuTuiles.EcranCourant >= p.Sites.NbEcrans) co_return;
   // 1.
   Appelle(&TModulesMosaique::FermeVignette);
   Appelle(&TModulesMosaique::AnnuleGlisser);
   // 2.
-  const TEcran& ecran = ModeleSites.Ecrans[Tuiles.EcranCourant];
-  Tuiles.CodeMosaique = ecran.CodeMosaique;
-  ModeleSites.NbTuiles = NbTuilesCode(Tuiles.CodeMosaique);
+  const TEcran& ecran = p.Sites.Ecrans[p.JeuTuiles.EcranCourant];
+  p.JeuTuiles.CodeMosaique = ecran.CodeMosaique;
+  p.Sites.NbTuiles = NbTuilesCode(p.JeuTuiles.CodeMosaique);
   // 3.
   bool plan = false;
-  for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
+  for (int t = 0; t < p.Sites.NbTuiles; ++t) {
     Appelle(&TModulesMosaique::DetruitObjetsPlan, t);
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) {
       v.TuilePlan = c.Plan;
       CopieTexte(v.CheminPlan, std::string_view(c.ImagePlan, strnlen(c.ImagePlan, 200)));
       CopieCameraVoie(c, v);
     });
   }
   // 4.
-  for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
+  for (int t = p.Sites.NbTuiles; t < kNbTuilesMax; ++t) p.Voies.SousVerrou(t, IdentiteVide);
   // 5.
   for (int v = 0; v < kNbVoies; ++v) {
-    JeuVoies.SousVerrou(v,
-                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    p.Voies.SousVerrou(v,
+                       [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
   // 6. The tiles rebuilt once the channels have seen the cut, within the sequence: nothing
   // runs in between that would find the screen's cameras bound and not yet live (the tiles'
   // clean-up takes such a camera off its tile).
-  Tuiles.PlanAffiche = plan ? 1 : 0;
-  co_await plat::PauseSequence(DelaisViewer.DelaisArbre.InitMonitoring);
-  co_await ConstruitMosaique(Tuiles.PlanAffiche != 0);
+  p.JeuTuiles.PlanAffiche = plan ? 1 : 0;
+  co_await plat::PauseSequence(p.Delais.DelaisArbre.InitMonitoring);
+  co_await ConstruitMosaique(p.JeuTuiles.PlanAffiche != 0);
 }
 
 namespace {
 
 plat::TSequence ChangeMosaique(std::int32_t code, bool deuxEcrans) {
+  if (P == nullptr) co_return;
+  // The owners bound when the sequence starts, kept through its pauses.
+  const TProprietaires proprietaires = *P;
+  TTuiles& tuiles = proprietaires.JeuTuiles;
   if (deuxEcrans && Env().NbMoniteurs < 2) co_return;
   if (M != nullptr && !M->DroitModifAffichage()) co_return;
   co_await AppliqueMosaique(code, false);
-  Tuiles.VueUneCamera = 0;
+  tuiles.VueUneCamera = 0;
 }
 
 }  // namespace

@@ -2,18 +2,19 @@
 // placing of each tile's picture in its panel, and the binding of the channels 0..15 to the
 // cameras or maps that the tiles show.
 //
-// The main window's handlers call these routines on the main thread. The tiles are the
-// window's controls found by name ("PanelImage", "Panel%d", "Titre%d", "Image%d", the title
-// bar icons, the option boxes "CaseAjuster", "CaseTailleReelle", "FlagMasquerBandeaux",
-// "FlagMultiVue", "FlagAutoRemplissage", "DebutAutoRemplissage" and the slider "FMjpeg"),
-// looked up once by LieFenetreMosaique. A control that is missing makes the routines skip
-// what needs it.
+// The main window's handlers call these routines on the main thread. The window binds the
+// mosaic at its creation (LieFenetreMosaique) and hands it three things: its controls
+// (TControlesMosaique: the tiles' area, each tile's panel, title bar, picture and title bar
+// icons, the option boxes and the fluidity slider, filled from the window's own members), the
+// modules that hold the rest of a tile's life (TModulesMosaique) and the owners of the state
+// the routines change (TProprietaires: the channel set, the tile set, the site model). A
+// control left null makes the routines skip what needs it; unbound, they do nothing.
 //
 // The window-wide values the mosaic reads (modes, monitors, the screen to apply) and the work of
 // the modules that hold the rest of a tile's life (logo and connection pictures, alarm marks,
 // maps, playback hour bar, measure windows) come through the modules given with the window
 // (TModulesMosaique). What follows the tiles hears of a layout applied and of a tile's picture
-// placed through the tiles-changed notice (Tuiles.Avis, tile_set.h).
+// placed through the tile set's tiles-changed notice (TAvisTuiles, tile_set.h).
 #pragma once
 
 #include <QString>
@@ -25,6 +26,8 @@
 #include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/proprietaires.h"
+#include "viewer/live/tile_elements.h"
 #include "viewer/live/tile_set.h"
 
 class QCheckBox;
@@ -35,7 +38,7 @@ class QWidget;
 class TImageTuile;
 
 // The layout shown, the one-camera view, the screen to apply and the other values the mosaic
-// keeps between its routines are the tile set's (Tuiles, tile_set.h).
+// keeps between its routines are the tile set's (TTuiles, tile_set.h).
 
 inline constexpr int kNbCodesMosaique = 15;
 inline constexpr std::int32_t kBaseCameraPlan = 10001;  // a screen cell 10001 + k shows map k
@@ -76,10 +79,11 @@ TPlaceImage PlaceImage(std::int32_t code, int tuile, int pw, int ph, int T, bool
 // on-the-fly and double-stream flags, the doors, SonDisponible). Under the channel's lock.
 void CopieCameraVoie(const TCameraSite& camera, TVoie& voie);
 
-// Index in CamerasSites of the camera a screen cell names: the first entry of that id, in
-// table order, whose site name (multi-site) or recorder host (zone client) is site; -1.
-std::int32_t ChercheCameraTuile(std::int32_t idCamera, const char* site, bool multi,
-                                bool clientZone);
+// Index in the site model's CamerasSites of the camera a screen cell names: the first entry of
+// that id, in table order, whose site name (multi-site) or recorder host (zone client) is site;
+// -1.
+std::int32_t ChercheCameraTuile(const TModeleSites& sites, std::int32_t idCamera, const char* site,
+                                bool multi, bool clientZone);
 
 // ---- Window-wide values and hooks -----------------------------------------------------------
 
@@ -101,9 +105,9 @@ struct EnvironnementMosaique {
   char SitesTuiles[kNbTuilesMax][21];
   EnvironnementMosaique();
 };
-// Live mode, ModeDirectX, ModeMulti and ModeZones as set, the rest at its default: what the
-// mosaic reads while no window is bound.
-EnvironnementMosaique EnvironnementMosaiqueParDefaut();
+// Live mode, ModeDirectX, the site model's ModeMulti and ModeZones as set, the rest at its
+// default (the values of a window that gives no others).
+EnvironnementMosaique EnvironnementMosaiqueParDefaut(const TModeleSites& sites);
 
 // The window-wide values and the work of the modules that hold the rest of a tile's life,
 // given with the window the mosaic is bound to (LieFenetreMosaique). Every one is required, so
@@ -144,10 +148,34 @@ struct TModulesMosaique {
 
 // ---- Routines of the main window (main thread) ---------------------------------------------
 
-// Binds the window whose controls the mosaic places, with the modules the mosaic reaches
-// (kept by reference: they outlive the binding). Unbound, the routines find no control and
-// reach no module.
-void LieFenetreMosaique(QWidget* fenetre, const TModulesMosaique& modules);
+// A tile's controls, as the window hands them.
+struct TControlesTuileMosaique {
+  QWidget* Panel = nullptr;
+  QLabel* Titre = nullptr;
+  TImageTuile* Image = nullptr;
+  // The title bar's icons, by their row in kElementsTuile (null for a row that is no icon).
+  QLabel* Icones[kNbElementsTuile] = {};
+};
+// The window's controls that the mosaic places and reads, filled by the window from its own
+// members when it binds the mosaic.
+struct TControlesMosaique {
+  QWidget* Fenetre = nullptr;     // the window (laid over the monitors by layouts 12 and 13)
+  QWidget* PanelImage = nullptr;  // the tiles' area
+  TControlesTuileMosaique ParTuile[kNbTuilesMax];
+  QCheckBox* CaseAjuster = nullptr;
+  QCheckBox* CaseTailleReelle = nullptr;
+  QCheckBox* FlagMasquerBandeaux = nullptr;
+  QCheckBox* FlagMultiVue = nullptr;
+  QCheckBox* FlagAutoRemplissage = nullptr;
+  QLineEdit* DebutAutoRemplissage = nullptr;
+  QSlider* FMjpeg = nullptr;
+};
+
+// Binds the window whose controls the mosaic places (copied), with the modules it reaches and
+// the owners whose state it changes (both kept by reference: they outlive the binding).
+// Unbound, the routines find no control, reach no module and change nothing.
+void LieFenetreMosaique(const TControlesMosaique& controles, const TModulesMosaique& modules,
+                        const TProprietaires& proprietaires);
 void DelieFenetreMosaique();
 QWidget* FenetreMosaique();
 // The modules the mosaic was bound with (null unbound): the tiles' states call the maps' and
@@ -157,7 +185,14 @@ const TModulesMosaique* ModulesMosaique();
 QWidget* PanelTuile(int tuile);
 QLabel* TitreTuile(int tuile);
 TImageTuile* ImageTuile(int tuile);
+// A title bar icon by the name of its controls without the tile's number ("Rec", "NoSon",
+// "P"...: the names of kElementsTuile).
 QLabel* IconeTuile(const char* prefixe, int tuile);
+
+// Places a title bar's icons (by their row in kElementsTuile; a null one is skipped) at their
+// distance from the bar's right edge, largeur the bar's width. The window places them so at a
+// resize of the bar, the mosaic after placing the bar.
+void PlaceIconesTitre(int largeur, QLabel* const (&icones)[kNbElementsTuile]);
 
 void PlaceTuiles();
 // Before any layout is applied (NbTuiles 0): the 16 tiles in their design grid of 4 x 4, all

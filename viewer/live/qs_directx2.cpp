@@ -50,7 +50,8 @@ void AttendEtat(IMediaControl* controle, FILTER_STATE voulu, int bornesMs) {
 
 }  // namespace
 
-TQSDirectX2::TQSDirectX2(QWidget* parent) : TPanel(parent) {
+TQSDirectX2::TQSDirectX2(QWidget* parent, const TDelaisViewer& delais)
+    : TPanel(parent), delais_(delais) {
   SetBevelOuter(bvNone);
   SetColor(0);  // black
   setMouseTracking(true);
@@ -223,7 +224,7 @@ void TQSDirectX2::Play() {
   ComPtr<IMediaControl> controle;
   if (FGraph.As(IID_IMediaControl, &controle) != S_OK) return;
   controle->Run();
-  AttendEtat(controle.Get(), State_Running, DelaisViewer.DelaisControleDirectX.EtatGraphe);
+  AttendEtat(controle.Get(), State_Running, delais_.DelaisControleDirectX.EtatGraphe);
   FRunning = true;
 }
 
@@ -237,7 +238,7 @@ void TQSDirectX2::Stop() {
   ComPtr<IMediaControl> controle;
   if (FGraph && FGraph.As(IID_IMediaControl, &controle) == S_OK) {
     controle->Stop();
-    AttendEtat(controle.Get(), State_Stopped, DelaisViewer.DelaisControleDirectX.EtatGraphe);
+    AttendEtat(controle.Get(), State_Stopped, delais_.DelaisControleDirectX.EtatGraphe);
   }
   RemoveAllFilters();
 }
@@ -273,7 +274,7 @@ void TQSDirectX2::SetPointeur(const void* data, const std::int32_t* length) {
 }
 
 bool TQSDirectX2::AttendPrise(int ms) {
-  if (ms < 0) ms = DelaisViewer.DelaisControleDirectX.Prise;
+  if (ms < 0) ms = delais_.DelaisControleDirectX.Prise;
   const std::int64_t fin = plat::dt::SteadyMs() + ms;
   for (;;) {
     {

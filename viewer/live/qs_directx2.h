@@ -48,7 +48,9 @@ extern const std::int32_t BlackMJPGTaille;
 
 class TQSDirectX2 : public TPanel {
  public:
-  explicit TQSDirectX2(QWidget* parent = nullptr);
+  // delais: the wait tables whose DelaisControleDirectX bound the graph's state changes and
+  // the hand-offs (read at each wait).
+  TQSDirectX2(QWidget* parent, const TDelaisViewer& delais);
   ~TQSDirectX2() override;
 
   // Once, before the first build: the graph manager and the renderer. Throws
@@ -120,6 +122,7 @@ class TQSDirectX2 : public TPanel {
   // One hand-off of the blank picture's piece, then the wait for its copy.
   void RemetPiece(const std::uint8_t* piece, std::int32_t longueur);
 
+  const TDelaisViewer& delais_;
   int FCodec = 0;
   plat::com::ComPtr<plat::dshow::IGraphBuilder> FGraph;
   plat::com::ComPtr<plat::dshow::IBaseFilter> FDecoder;

@@ -15,10 +15,9 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
-
-void InvalideIconesAffichage() {
-  Tuiles.GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
-  for (int v = 0; v < kNbTuilesMax; ++v) JeuVoies.Signale(v);
+void InvalideIconesAffichage(TTuiles& tuiles, TJeuVoies& voies) {
+  tuiles.GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
+  for (int v = 0; v < kNbTuilesMax; ++v) voies.Signale(v);
 }
 
 EnvironnementAffichage EnvironnementAffichageParDefaut() {
@@ -69,10 +68,6 @@ constexpr std::uint32_t kRouge = 0x0000FF, kVert = 0x00FF00, kBleu = 0xFF0000, k
 
 void Carre(QPainter& p, int x, int y) {
   p.drawRect(QRect(QPoint(x - 10, y - 10), QPoint(x + 10, y + 10)));
-}
-
-std::int32_t NbTuilesCourant() {
-  return std::atomic_ref<std::int32_t>(ModeleSites.NbTuiles).load(std::memory_order_relaxed);
 }
 
 std::uint16_t Lit16(const std::uint8_t* p) {
@@ -133,11 +128,14 @@ bool ExpireMarques(TVoie& v, std::int32_t maintenant, std::int32_t duree) {
   return expire;
 }
 
-Th_VisuAff::Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, TModulesAffichage modules,
+Th_VisuAff::Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, const TTuiles& tuiles,
+                       TModeleSites& sites, TModulesAffichage modules,
                        const DelaisAffichage& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
+      tuiles_(tuiles),
+      sites_(sites),
       modules_(std::move(modules)),
       delais_(delais) {}
 
@@ -407,7 +405,7 @@ void Th_VisuAff::MajIconesAffichage() {
   etat.curseur = static_cast<int>(forme);
   // The main thread is asked only when something is to change (the main window's own
   // refresh of every tile's icons makes them all be given again).
-  const std::uint32_t generation = Tuiles.GenerationIcones.load(std::memory_order_acquire);
+  const std::uint32_t generation = tuiles_.GenerationIcones.load(std::memory_order_acquire);
   if (!expire && iconesValides_ && etat == icones_ && generation == generationIcones_) return;
   icones_ = etat;
   iconesValides_ = true;

@@ -90,8 +90,10 @@ bool ExpireMarques(TVoie& voie, std::int32_t maintenant, std::int32_t duree);
 
 class Th_VisuAff : public plat::Thread {
  public:
-  // voies: the channel set whose record voie the thread shows (the start-up's JeuVoies).
-  Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, TModulesAffichage modules,
+  // voies: the channel set whose record voie the thread shows; tuiles: the tile set whose
+  // icon generation it follows; sites: the site model whose tile count it reads.
+  Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, const TTuiles& tuiles, TModeleSites& sites,
+             TModulesAffichage modules,
              const DelaisAffichage& delais = DelaisViewer.DelaisAffichageVisu);
   ~Th_VisuAff() override;
 
@@ -123,9 +125,15 @@ class Th_VisuAff : public plat::Thread {
   void IconesSiDues();
   bool IconesPeriodiques();
   bool ArretDemande();
+  // The site model's tile count, read without its lock.
+  std::int32_t NbTuilesCourant() const {
+    return std::atomic_ref<std::int32_t>(sites_.NbTuiles).load(std::memory_order_relaxed);
+  }
 
   const int voie_;
   TJeuVoies& voies_;
+  const TTuiles& tuiles_;
+  TModeleSites& sites_;
   const TModulesAffichage modules_;
   const DelaisAffichage delais_;
   EnvironnementAffichage env_;
@@ -158,6 +166,6 @@ class Th_VisuAff : public plat::Thread {
 
 // The 16 display threads are kept in ThreadsDirect.ThVisu (live_threads.h).
 
-// The main window set every tile's icons itself: each display thread gives its own again
-// (Tuiles.GenerationIcones is raised).
-void InvalideIconesAffichage();
+// The main window set every tile's icons itself: each display thread of the channel set gives
+// its own again (the tile set's GenerationIcones is raised).
+void InvalideIconesAffichage(TTuiles& tuiles, TJeuVoies& voies);

@@ -130,7 +130,7 @@ class TH_DecodeClient : public plat::Thread {
   static constexpr std::int32_t kEchecsAvantFluxInvalide = 101;
 
   // voies: the channel set whose record voie the thread decodes; threadsDirect: the live
-  // threads' tables where it finds its channel's transport thread (the start-up's JeuVoies
+  // threads' tables where it finds its channel's transport thread (the start-up's channel set
   // and ThreadsDirect).
   TH_DecodeClient(bool suspendu, int voie, TJeuVoies& voies, TThreadsDirect& threadsDirect,
                   TModulesDecodage modules,

@@ -24,12 +24,13 @@ void CompteImage(TVoie& v) {
 
 }  // namespace
 
-TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies,
+TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies, TTuiles& tuiles,
                                      TThreadsDirect& threadsDirect, TModulesDecodage modules,
                                      TModulesDirectX directX, const DelaisDecodage& delais,
                                      const DecodeursVideo& decodeurs,
                                      const DelaisRemiseDirectX& remise)
     : TH_DecodeClient(suspendu, voie, voies, threadsDirect, std::move(modules), delais, decodeurs),
+      tuiles_(tuiles),
       directX_(std::move(directX)),
       remise_(remise),
       tamponRemise_(new std::uint8_t[kTailleRemiseDirectX]) {}
@@ -42,9 +43,11 @@ TH_DecodeClientDX::~TH_DecodeClientDX() {
   // now: it is waited for or withdrawn. Only controls still in the tables are touched (a
   // control that is gone has taken its graph with it).
   for (int t = 0; t < kNbTuilesMax && controleRemis_ != nullptr; ++t) {
-    if (Tuiles.ControlesDirectX[t].load() == controleRemis_) controleRemis_->AttendPrise();
+    if (tuiles_.ControlesDirectX[t].load() == controleRemis_) controleRemis_->AttendPrise();
   }
-  if (zoomRemis_ != nullptr && Tuiles.ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
+  if (zoomRemis_ != nullptr && tuiles_.ControleZoomDirectX.load() == zoomRemis_) {
+    zoomRemis_->AttendPrise();
+  }
 }
 
 void TH_DecodeClientDX::Log(const char* texte) {
@@ -70,7 +73,8 @@ bool TH_DecodeClientDX::EtatTuile(TQSDirectX2* controle, bool surTuile) {
       tuileMontree_ = Tuile();
       if (voulu == 0 && controle != nullptr) controle->Clear();
       const int tuile = Tuile();
-      plat::PostToMainThread([tuile, voulu] { MontreControleTuile(tuile, voulu == 1); });
+      plat::PostToMainThread(
+          [&tuiles = tuiles_, tuile, voulu] { MontreControleTuile(tuiles, tuile, voulu == 1); });
     }
   }
   if (!defaut) return true;
@@ -100,7 +104,8 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
   const int tuile = Tuile();
   const std::int32_t codec = CodecFlux();
   const bool fait = ChangeGrapheSousVerrou(
-      [this] { return Terminated(); }, [this](const std::function<void()>& f) { Synchronize(f); },
+      tuiles_, [this] { return Terminated(); },
+      [this](const std::function<void()>& f) { Synchronize(f); },
       [this](int ms) { SleepOrTerminated(ms); }, remise_.Activation,
       [this, tuile, codec] {
         if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(true, tuile, codec);
@@ -135,7 +140,7 @@ void TH_DecodeClientDX::Desactive() {
 
 void TH_DecodeClientDX::PasseDirectX() {
   const bool surTuile = LieTuileDecodage() == 0;
-  TQSDirectX2* controle = surTuile ? Tuiles.ControlesDirectX[Tuile()].load() : nullptr;
+  TQSDirectX2* controle = surTuile ? tuiles_.ControlesDirectX[Tuile()].load() : nullptr;
   if (!EtatTuile(controle, surTuile)) return;
   if (surTuile && controle != nullptr && controle->Tag.load() == 0) Active(controle);
   Decoupe(controle, surTuile);
@@ -144,7 +149,7 @@ void TH_DecodeClientDX::PasseDirectX() {
 void TH_DecodeClientDX::RelacheDirectX() {
   etatMontre_ = -1;
   if (LieTuileDecodage() != 0) return;
-  TQSDirectX2* controle = Tuiles.ControlesDirectX[Tuile()].load();
+  TQSDirectX2* controle = tuiles_.ControlesDirectX[Tuile()].load();
   if (controle == nullptr || controle->Tag.load() == 0 || !connecte_) return;
   Desactive();
   Log("DX : D\xE9"
@@ -174,7 +179,7 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
                           directX_.DerniereSourisTuile() == voie + 1;
     if (zoomSuit) {
       if (zoomAlimente_) {
-        TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load();
+        TQSDirectX2* zoom = tuiles_.ControleZoomDirectX.load();
         if (zoom != nullptr && VerrouDirectX() == 0) {
           zoom->SetPointeur(tamponRemise_.get(), &longueurRemise_);
           zoomRemis_ = zoom;

@@ -3,8 +3,8 @@
 // each one, still compressed, to the display control of the tile that shows the channel, and
 // to the zoom window's control when that window follows the tile. Around that it shows the
 // tile's control or its ordinary picture by the channel's fault state, has the main thread
-// activate the tile's graph (under VerrouDirectX and Tuiles.ChangementGrapheDX) and deactivate it on
-// a fault without data or when the channel goes idle.
+// activate the tile's graph (under VerrouDirectX and the tile set's ChangementGrapheDX) and
+// deactivate it on a fault without data or when the channel goes idle.
 //
 // Every picture is copied into the thread's hand-off buffer, which stays unchanged until the
 // push source has taken the picture: before the next copy the thread waits for that (or
@@ -24,9 +24,11 @@ inline constexpr std::int32_t kTailleRemiseDirectX = 1'048'576;
 
 class TH_DecodeClientDX : public TH_DecodeClient {
  public:
-  // directX: the accelerated display's graph changes and zoom window.
-  TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies, TThreadsDirect& threadsDirect,
-                    TModulesDecodage modules, TModulesDirectX directX,
+  // tuiles: the tile set holding the tiles' and the zoom window's display controls and the
+  // graph change mark; directX: the accelerated display's graph changes and zoom window.
+  TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies, TTuiles& tuiles,
+                    TThreadsDirect& threadsDirect, TModulesDecodage modules,
+                    TModulesDirectX directX,
                     const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
                     const DecodeursVideo& decodeurs = DecodeursExterieurs(),
                     const DelaisRemiseDirectX& remise = DelaisViewer.DelaisRemiseDX);
@@ -49,6 +51,7 @@ class TH_DecodeClientDX : public TH_DecodeClient {
   bool Remet(TQSDirectX2* controle, std::int32_t debut, std::int32_t longueur);
   void Log(const char* texte);
 
+  TTuiles& tuiles_;
   const TModulesDirectX directX_;
   const DelaisRemiseDirectX remise_;
   std::unique_ptr<std::uint8_t[]> tamponRemise_;

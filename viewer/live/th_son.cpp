@@ -21,7 +21,7 @@ TH_Son::TH_Son(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementSo
       environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(new (std::nothrow) std::uint8_t[kTaille]) {
-  AUDIO_OUT_Init(voie_, kTaille);
+  AUDIO_OUT_Init(voies_, voie_, kTaille);
 }
 
 TH_Son::~TH_Son() {

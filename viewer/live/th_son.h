@@ -39,8 +39,8 @@ class TH_Son : public plat::Thread {
   static constexpr std::int32_t kBlocLive = 1600;       // 200 ms taken per pass in live mode
   static constexpr std::int32_t kBlocTempsReel = 1000;  // 125 ms blocks in real-time mode
 
-  // voies: the channel set whose record voie holds the sound to play (JeuVoies, the viewer's
-  // start-up's or the player's).
+  // voies: the channel set whose record voie holds the sound to play (the viewer's start-up's
+  // or the player's).
   TH_Son(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementSon environnement,
          const DelaisSon& delais = DelaisViewer.DelaisSonSortie);
   ~TH_Son() override;

@@ -17,7 +17,7 @@ class TH_TranspClientSon : public plat::Thread {
  public:
   static constexpr std::int32_t kTaille = 16000;
 
-  // voies: the channel set whose record voie holds the sound (the start-up's JeuVoies);
+  // voies: the channel set whose record voie holds the sound (the start-up's);
   // environnement: the live transport's values (the recorder's video port).
   TH_TranspClientSon(bool suspendu, int voie, TJeuVoies& voies,
                      LecteurEnvironnementTransport environnement,

@@ -13,9 +13,9 @@
 #include "viewer/core/locks.h"
 #include "viewer/live/commandes_voie.h"
 
-EnvironnementTransport EnvironnementTransportParDefaut() {
+EnvironnementTransport EnvironnementTransportParDefaut(const TModeleSites& sites) {
   EnvironnementTransport e;
-  e.NbTuiles = ModeleSites.NbTuiles;
+  e.NbTuiles = sites.NbTuiles;
   return e;
 }
 

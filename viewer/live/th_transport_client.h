@@ -39,8 +39,9 @@ struct EnvironnementTransport {
   std::string Login;
 };
 using LecteurEnvironnementTransport = TRequis<EnvironnementTransport()>;
-// No recorder address, port 6000, no mode, fluidity 3, the current NbTuiles and no login.
-EnvironnementTransport EnvironnementTransportParDefaut();
+// No recorder address, port 6000, no mode, fluidity 3, the site model's current NbTuiles and no
+// login.
+EnvironnementTransport EnvironnementTransportParDefaut(const TModeleSites& sites);
 
 // The slow-link request of a channel: a small tile is one of 9 or 16, or of 7 with a recorder
 // camera number above 3, or of 6, 8 or 13 with a number above 1.
@@ -55,7 +56,7 @@ class TH_TransportClient : public plat::Thread {
   // buffer, which they purge when full).
   static constexpr std::int32_t kRemplissageCode = 262'144;
 
-  // voies: the channel set whose record voie the thread follows (the start-up's JeuVoies).
+  // voies: the channel set whose record voie the thread follows (the start-up's).
   TH_TransportClient(bool suspendu, int voie, TJeuVoies& voies,
                      LecteurEnvironnementTransport environnement,
                      const DelaisTransport& delais = DelaisViewer.DelaisTransportClient);

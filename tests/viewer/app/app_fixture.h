@@ -187,7 +187,7 @@ class ViewerAppTest : public ::testing::Test {
   void SetUp() override {
     // Every owner object of the process fresh, as the program starts.
     RenouvelleEtatProcessus();
-    InstalleGardeSequences();
+    InstalleGardeSequences(ProprietairesDuProcessus());
     ConstruitRepertoiresViewer();
     for (int v = 0; v < 17; ++v) JeuVoies.CreeVerrou(v);
     CreeVerrouGlobal();

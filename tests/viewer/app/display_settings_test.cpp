@@ -208,9 +208,9 @@ TEST_F(DisplaySettingsTest, OutsideMultiSiteTheFirstEntryOfTheIdCounts) {
   Camera("", 12);
   Voie(0, false, "cam12", "", 12);
   Voie(1, false, "", "", -1);
-  EXPECT_EQ(LigneTuile(0), ":12");
-  EXPECT_EQ(LigneTuile(1), "-1");
-  EXPECT_EQ(LigneTuile(16), "-1");
+  EXPECT_EQ(LigneTuile(JeuVoies, ModeleSites, 0), ":12");
+  EXPECT_EQ(LigneTuile(JeuVoies, ModeleSites, 1), "-1");
+  EXPECT_EQ(LigneTuile(JeuVoies, ModeleSites, 16), "-1");
 }
 
 TEST_F(DisplaySettingsTest, DirectXModeWritesZerosForTheViewWindows) {

@@ -333,6 +333,37 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
     EXPECT_TRUE(fenetre_->findChild<QLabel*>(QString("NoSon%1").arg(n))->isHidden());
     EXPECT_NE(fenetre_->findChild<QWidget*>(QString("Panel%1").arg(n)), nullptr);
   }
+  // Each title bar icon of each tile, once the window shows: named for its tile, at its distance
+  // from the bar's right edge, with its picture (or its caption).
+  struct CasIcone {
+    const char* nom;
+    int decalage, largeur;
+    const char* legende;  // null: a picture
+  };
+  const CasIcone icones[] = {
+      {"Alarme", 38, 16, nullptr}, {"NoAlarme", 38, 16, nullptr}, {"Rec", 22, 16, nullptr},
+      {"NoRec", 22, 16, nullptr},  {"Son", 54, 16, nullptr},      {"NoSon", 54, 16, nullptr},
+      {"Photo", 70, 16, nullptr},  {"P", 94, 24, "PTZ"},          {"L", 121, 24, "Inf"}};
+  fenetre_->show();
+  const auto* derniere = viewer_app_test::ComposantTuile<QLabel>(*fenetre_, "L", 15);
+  ASSERT_TRUE(Attend([&] {
+    return derniere->x() == derniere->parentWidget()->width() - 121 && derniere->x() > 0;
+  }));
+  for (int n = 1; n <= 16; ++n) {
+    const auto* titre = viewer_app_test::ComposantTuile<QLabel>(*fenetre_, "Titre", n - 1);
+    for (const CasIcone& c : icones) {
+      SCOPED_TRACE(QString("%1%2").arg(c.nom).arg(n).toStdString());
+      auto* icone = fenetre_->findChild<QLabel*>(QString("%1%2").arg(c.nom).arg(n));
+      ASSERT_NE(icone, nullptr);
+      EXPECT_EQ(icone->parentWidget(), titre);
+      EXPECT_EQ(icone->geometry(), QRect(titre->width() - c.decalage, 1, c.largeur, 16));
+      if (c.legende != nullptr) {
+        EXPECT_EQ(icone->text(), c.legende);
+      } else {
+        EXPECT_FALSE(icone->pixmap().isNull());
+      }
+    }
+  }
   for (int c : Etat.CodecGrapheTuile) EXPECT_EQ(c, -1);
   for (int c : ReglagesAffichage.CamerasTuilesSauvees) EXPECT_EQ(c, -1);
   for (int v = 0; v < 16; ++v) EXPECT_EQ(JeuVoies[v].VoieEnregistreur, -1);

@@ -270,7 +270,7 @@ TEST_F(PlanTuile, OutputCommandsGoOnTheChannelOfTheirCamera) {
       Lie(3, 7, "Quai");
       Lie(5, 7, "Quai");
     }
-    DemandeCommandeSortie("centrale", 6, 1, c.genre, 7);
+    DemandeCommandeSortie(JeuVoies, ModeleSites, "centrale", 6, 1, c.genre, 7);
     for (int v = 0; v < kNbVoies; ++v) {
       EXPECT_EQ(JeuVoies[v].*c.demande, v == c.voie ? 1 : 0) << c.nom << " channel " << v;
     }
@@ -279,7 +279,7 @@ TEST_F(PlanTuile, OutputCommandsGoOnTheChannelOfTheirCamera) {
   // With 16 tiles none showing the camera there is no channel left for it.
   JeuVoies.InitialiseVoies();
   Mosaique(0);
-  DemandeCommandeSortie("", 1, 1, kGenreSortieCamera, 7);
+  DemandeCommandeSortie(JeuVoies, ModeleSites, "", 1, 1, kGenreSortieCamera, 7);
   for (int v = 0; v < kNbVoies; ++v) EXPECT_EQ(JeuVoies[v].DemandeIO, 0) << v;
 }
 

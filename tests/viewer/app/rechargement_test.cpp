@@ -54,7 +54,7 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     DelaisViewer.DelaisTelechargement.AttenteFin = 0;
     DelaisViewer.DelaisRechargement = {500, 0, 0, 0};
     modules_.Telechargement = [this](QWidget* owner) {
-      ExecuteTelechargement(owner, modules_.ResoutAdresse);
+      ExecuteTelechargement(owner, ModeleSites, DelaisViewer, modules_.ResoutAdresse);
     };
     modules_.ReceptionConfig = [](const std::string& d, const std::string& e) {
       if (LecteurPrincipale != nullptr)

@@ -124,7 +124,8 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
   TDTelechargement* Dialogue() {
     // The typed recorder name is taken as its address.
     auto* d = plat::NewForm<TDTelechargement>(
-        nullptr, [](const std::string& h) -> std::optional<std::string> { return h; });
+        nullptr, ModeleSites, DelaisViewer,
+        [](const std::string& h) -> std::optional<std::string> { return h; });
     dialogues_.emplace_back(d, [](TDTelechargement* f) { plat::DestroyForm(f); });
     return d;
   }
@@ -382,7 +383,7 @@ class MultiDownloadTest : public DownloadTest {
     inst_.WriteFile("DONNEES/sites.ini", "1\r\nVieux\r\n1.2.3.4\r\n6000\r\n");
   }
   TDTelechargementMulti* Dialogue() {
-    multi_ = plat::NewForm<TDTelechargementMulti>(nullptr);
+    multi_ = plat::NewForm<TDTelechargementMulti>(nullptr, ModeleSites, DelaisViewer);
     return multi_;
   }
   void TearDown() override {

@@ -26,6 +26,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/tile_picture.h"
 
 namespace {
@@ -83,7 +84,9 @@ class EtatsTuiles : public ::testing::Test {
     }
     modules_.DetruitObjetsPlan = [this](int t) { plansDetruits_.push_back(t); };
     modules_.MasqueFenetresMesures = [this](int t) { mesuresMasquees_.push_back(t); };
-    LieFenetreMosaique(&fenetre_, modules_);
+    TControlesMosaique controles;
+    controles.Fenetre = &fenetre_;
+    LieFenetreMosaique(controles, modules_, ProprietairesDuProcessus());
   }
   void TearDown() override {
     DelieFenetreMosaique();

@@ -27,34 +27,34 @@ TEST_F(FileSorties, ChannelChoiceByKindCameraAndLayout) {
   JeuVoies[1].IdCamera = 12;
 
   // The camera shown twice: the first of its tiles.
-  EXPECT_EQ(DemandeCommandeSortie("", 2, 1, kGenreSortieCamera, 31), 2);
+  EXPECT_EQ(DemandeCommandeSortie(JeuVoies, ModeleSites, "", 2, 1, kGenreSortieCamera, 31), 2);
   EXPECT_EQ(JeuVoies[2].DemandeIO, 1);
   EXPECT_EQ(JeuVoies[2].SortieIO, 2);
   EXPECT_EQ(JeuVoies[2].EtatIO, 1);
   // A camera on no tile: the first channel past the layout, which takes its id.
-  EXPECT_EQ(DemandeCommandeSortie("", 3, 0, kGenreSortieIsin, 55), 9);
+  EXPECT_EQ(DemandeCommandeSortie(JeuVoies, ModeleSites, "", 3, 0, kGenreSortieIsin, 55), 9);
   EXPECT_EQ(JeuVoies[9].IdCamera, 55);
   EXPECT_EQ(JeuVoies[9].DemandeIsinIO, 1);
   EXPECT_EQ(JeuVoies[9].SortieIsinIO, 3);
   EXPECT_EQ(JeuVoies[9].EtatIsinIO, 0);
-  EXPECT_EQ(DemandeCommandeSortie("", 4, 9, kGenreSortieTov, 12), 1);
+  EXPECT_EQ(DemandeCommandeSortie(JeuVoies, ModeleSites, "", 4, 9, kGenreSortieTov, 12), 1);
   EXPECT_EQ(JeuVoies[1].DemandeTovIO, 1);
   EXPECT_EQ(JeuVoies[1].EtatTovIO, 1);
   // NetIO: the first channel without a map; state 1 for any non-zero value, which is kept.
-  EXPECT_EQ(DemandeCommandeSortie("NETIO-BOITE-DU-HALL-EST", 6, 5, 3, 0), 1);
+  EXPECT_EQ(DemandeCommandeSortie(JeuVoies, ModeleSites, "NETIO-BOITE-DU-HALL-EST", 6, 5, 3, 0), 1);
   EXPECT_EQ(JeuVoies[1].DemandeNetIO, 1);
   EXPECT_EQ(JeuVoies[1].EtatNetIO, 1);
   EXPECT_EQ(JeuVoies[1].ValeurNetIO, 5);
   EXPECT_EQ(JeuVoies[1].SortieNetIO, 6);
   EXPECT_EQ(std::string(JeuVoies[1].PeripheriqueNetIO), "NETIO-BOITE-DU-HALL-");
   // A newer request of a kind overwrites the pending one.
-  EXPECT_EQ(DemandeCommandeSortie("", 7, 0, kGenreSortieCamera, 31), 2);
+  EXPECT_EQ(DemandeCommandeSortie(JeuVoies, ModeleSites, "", 7, 0, kGenreSortieCamera, 31), 2);
   EXPECT_EQ(JeuVoies[2].SortieIO, 7);
   EXPECT_EQ(JeuVoies[2].EtatIO, 0);
 
   // A full layout without the camera drops the command.
   ModeleSites.NbTuiles = 16;
-  EXPECT_EQ(DemandeCommandeSortie("", 1, 1, kGenreSortieCamera, 99), -1);
+  EXPECT_EQ(DemandeCommandeSortie(JeuVoies, ModeleSites, "", 1, 1, kGenreSortieCamera, 99), -1);
   for (const TVoie& v : JeuVoies) EXPECT_NE(v.IdCamera, 99);
 }
 

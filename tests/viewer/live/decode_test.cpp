@@ -192,8 +192,9 @@ class Decodage : public ::testing::Test {
     new (&faux) Faux;
     LogActifRedirorurazur = true;
     for (int n : {kVoie, kVoieVignette}) {
+      // Never started: only its buffer.
       ThreadsDirect.ThTransport[n] = new TH_TransportClient(
-          true, n, JeuVoies, EnvironnementTransportParDefaut);  // never started: only its buffer
+          true, n, JeuVoies, [] { return EnvironnementTransportParDefaut(ModeleSites); });
       JeuVoies[n].TamponImage = imageVoie_;
       JeuVoies[n].ImageDirect = imageVoie_;
     }
@@ -1021,7 +1022,7 @@ TEST_F(Decodage, ABusyMachineStopsNoPicture) {
   const MachineOccupee occupee;
   ASSERT_GE(occupee.Fils(), 1u);
   ChargeDirect.ChargeCpuProcessus = -1;
-  std::unique_ptr<Th_Cpu_Visu> compteur(plat::NewThread<Th_Cpu_Visu>(false));
+  std::unique_ptr<Th_Cpu_Visu> compteur(plat::NewThread<Th_Cpu_Visu>(false, JeuVoies));
   delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
   Demarre(kVoie, kCodecH264);
   // The meter's first figure is its reference; from its second on the readers see what it
@@ -1177,7 +1178,7 @@ TEST(MesureCpu, ThreadPublishesTheFigureAndStops) {
   Temps t;
   DelaisCpu d;
   d.Periode = d.PeriodeRepos = 1;
-  std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, d, SourceDe(t)));
+  std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, JeuVoies, d, SourceDe(t)));
   EXPECT_TRUE(Attend([] { return ChargeDirect.ChargeCpuProcessus.load() == 0.0; }));
   th->Terminate();
   EXPECT_TRUE(Attend([&] { return th->Finished(); }));

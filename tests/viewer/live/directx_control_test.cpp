@@ -36,7 +36,7 @@ class ControleDirectX : public ::testing::Test {
     // for, not given up (the give-up has a test of its own with its own bound).
     DelaisViewer.DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
     fenetre_.resize(640, 480);
-    controle_ = new TQSDirectX2(&fenetre_);
+    controle_ = new TQSDirectX2(&fenetre_, DelaisViewer);
     controle_->setGeometry(0, 0, 640, 480);
     fenetre_.show();
     controle_->CreateGraph();
@@ -277,7 +277,7 @@ TEST(ControleDirectXEcran, ShowsThePictureZoomedAndLetterBoxed) {
 
   QWidget fenetre;
   fenetre.resize(640, 480);
-  auto* c = new TQSDirectX2(&fenetre);
+  auto* c = new TQSDirectX2(&fenetre, DelaisViewer);
   c->setGeometry(0, 0, 640, 480);
   fenetre.show();
   c->CreateGraph();

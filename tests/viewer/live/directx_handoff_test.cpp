@@ -66,14 +66,15 @@ class RemiseDirectX : public ::testing::Test {
       Env = EnvironnementDecodage{};
       Env.ModeDirectX = true;
     }
+    // Never started: its buffer.
     ThreadsDirect.ThTransport[kVoie] = new TH_TransportClient(
-        true, kVoie, JeuVoies, EnvironnementTransportParDefaut);  // never started: its buffer
+        true, kVoie, JeuVoies, [] { return EnvironnementTransportParDefaut(ModeleSites); });
     Changements.clear();
 
     fenetre_.resize(400, 300);
-    controle_ = new TQSDirectX2(&fenetre_);
+    controle_ = new TQSDirectX2(&fenetre_, DelaisViewer);
     controle_->CreateGraph();
-    zoom_ = new TQSDirectX2(&fenetre_);
+    zoom_ = new TQSDirectX2(&fenetre_, DelaisViewer);
     zoom_->CreateGraph();
     Tuiles.ControlesDirectX[kTuile] = controle_;
     // What the tile routines do, as far as the thread sees it.
@@ -117,8 +118,9 @@ class RemiseDirectX : public ::testing::Test {
     d.Destructeur = 0;
     TModulesDecodage modules = ModulesDecodageMuets();
     modules.Environnement = &LitEnv;
-    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, JeuVoies, ThreadsDirect, modules,
-                                                     directX_, d, DecodeursExterieurs(), remise_));
+    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, JeuVoies, Tuiles, ThreadsDirect,
+                                                     modules, directX_, d, DecodeursExterieurs(),
+                                                     remise_));
   }
 
   // As the transport thread appends; waits until the decoding thread took the bytes.

@@ -207,7 +207,8 @@ class Affichage : public TuilesTest {
     TuilesTest::TearDown();
   }
   void Demarre() {
-    thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, JeuVoies, modules_, delais_));
+    thread_.reset(
+        plat::NewThread<Th_VisuAff>(false, 0, JeuVoies, Tuiles, ModeleSites, modules_, delais_));
   }
   // The values the thread reads and what it redraws besides its tile (taken when it is
   // made).
@@ -518,8 +519,8 @@ class MotionJpeg : public Affichage {
   }
   std::int32_t Traite(const Octets& o, std::int32_t& consomme) {
     std::int32_t longueur = 0;
-    return TraiteImageMJPEG(*decodeur_, o.data(), static_cast<std::int32_t>(o.size()), nullptr,
-                            longueur, consomme, 0, EnvAff);
+    return TraiteImageMJPEG(ModeleSites, *decodeur_, o.data(), static_cast<std::int32_t>(o.size()),
+                            nullptr, longueur, consomme, 0, EnvAff);
   }
   std::unique_ptr<TH_DecodeClient> decodeur_;
 };
@@ -593,9 +594,10 @@ TEST_F(MotionJpeg, PreviewChannelGetsAHalfSizePicture) {
   const Octets jpeg = Jpeg(320, 240, 10, 10, 200);
   std::vector<std::uint8_t> image(kTailleImageDecodee);
   std::int32_t longueur = 0, consomme = 0;
-  ASSERT_EQ(TraiteImageMJPEG(*decodeur_, jpeg.data(), static_cast<std::int32_t>(jpeg.size()),
-                             image.data(), longueur, consomme, kTailleImageDecodee, EnvAff),
-            0);
+  ASSERT_EQ(
+      TraiteImageMJPEG(ModeleSites, *decodeur_, jpeg.data(), static_cast<std::int32_t>(jpeg.size()),
+                       image.data(), longueur, consomme, kTailleImageDecodee, EnvAff),
+      0);
   EXPECT_EQ(longueur, 54 + 160 * 120 * 3);
   std::int32_t w = 0, h = 0;
   ASSERT_TRUE(EnteteBmpValide(image.data(), longueur, w, h));

@@ -26,7 +26,7 @@ class GardeSequences : public tiles_test::TuilesTest {
  protected:
   void SetUp() override {
     TuilesTest::SetUp();
-    InstalleGardeSequences();
+    InstalleGardeSequences(ProprietairesDuProcessus());
   }
   void TearDown() override {
     Attend(

@@ -32,7 +32,7 @@ inline TModulesDecodage ModulesDecodageMuets() {
 // The mosaic's: the default values.
 inline TModulesMosaique ModulesMosaiqueMuets() {
   return {
-      .Environnement = EnvironnementMosaiqueParDefaut,
+      .Environnement = [] { return EnvironnementMosaiqueParDefaut(ModeleSites); },
       .DroitModifAffichage = [] { return true; },
       .MarqueBarreHeuresPerimee = [] {},
       .DemarreTimerNettoie = [] {},

@@ -321,10 +321,11 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
 TEST_F(Liaison, SiteOrZoneHostChoosesBetweenEqualIds) {
   Camera(5, "A1", "alpha", "10.0.0.1");
   Camera(5, "B1", "beta", "10.0.0.2");
-  EXPECT_EQ(ChercheCameraTuile(5, "beta", true, false), 1);
-  EXPECT_EQ(ChercheCameraTuile(5, "beta", false, false), 0);  // one recorder: the first entry
-  EXPECT_EQ(ChercheCameraTuile(5, "10.0.0.2", false, true), 1);
-  EXPECT_EQ(ChercheCameraTuile(5, "gamma", true, false), -1);
+  EXPECT_EQ(ChercheCameraTuile(ModeleSites, 5, "beta", true, false), 1);
+  // One recorder: the first entry.
+  EXPECT_EQ(ChercheCameraTuile(ModeleSites, 5, "beta", false, false), 0);
+  EXPECT_EQ(ChercheCameraTuile(ModeleSites, 5, "10.0.0.2", false, true), 1);
+  EXPECT_EQ(ChercheCameraTuile(ModeleSites, 5, "gamma", true, false), -1);
 
   FenetreTuiles f;
   f.modules.Environnement = LitEnvTest;

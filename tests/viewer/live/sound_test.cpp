@@ -49,8 +49,8 @@ class Son : public ::testing::Test {
 };
 
 TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
-  AUDIO_OUT_Init(9, 16000);
-  AUDIO_OUT_Init(3, 16000);
+  AUDIO_OUT_Init(JeuVoies, 9, 16000);
+  AUDIO_OUT_Init(JeuVoies, 3, 16000);
   ASSERT_TRUE(AUDIO_OUT_Ouvert(9));
   EXPECT_EQ(+SonDirect.SortiesAudio[9].Format.wFormatTag, 7);
   EXPECT_EQ(+SonDirect.SortiesAudio[9].Format.nAvgBytesPerSec, 8000u);

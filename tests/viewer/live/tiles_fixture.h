@@ -24,6 +24,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
 
@@ -33,7 +34,7 @@ inline QString Nom(const char* prefixe, int n) {
   return QString::fromLatin1(prefixe) + QString::number(n);
 }
 
-// The window's controls that the mosaic finds by name.
+// The window's controls that the mosaic is handed, named as the window names them.
 struct FenetreTuiles {
   std::unique_ptr<QWidget> fenetre{new QWidget};
   QWidget* panelImage = nullptr;
@@ -50,17 +51,21 @@ struct FenetreTuiles {
     panelImage = new QWidget(fenetre.get());
     panelImage->setObjectName("PanelImage");
     panelImage->setGeometry(10, 10, largeur, hauteur);
+    TControlesMosaique controles;
+    controles.Fenetre = fenetre.get();
+    controles.PanelImage = panelImage;
     for (int n = 1; n <= kNbTuilesMax; ++n) {
-      auto* panel = new QWidget(panelImage);
-      panel->setObjectName(Nom("Panel", n));
-      auto* titre = new QLabel(panel);
-      titre->setObjectName(Nom("Titre", n));
-      auto* image = new TImageTuile(panel);
-      image->setObjectName(Nom("Image", n));
-      for (const char* icone :
-           {"Alarme", "NoAlarme", "Rec", "NoRec", "Son", "NoSon", "Photo", "P", "L"}) {
-        auto* l = new QLabel(titre);
-        l->setObjectName(Nom(icone, n));
+      TControlesTuileMosaique& tuile = controles.ParTuile[n - 1];
+      tuile.Panel = new QWidget(panelImage);
+      tuile.Panel->setObjectName(Nom("Panel", n));
+      tuile.Titre = new QLabel(tuile.Panel);
+      tuile.Titre->setObjectName(Nom("Titre", n));
+      tuile.Image = new TImageTuile(tuile.Panel);
+      tuile.Image->setObjectName(Nom("Image", n));
+      for (int i = 0; i < kNbElementsTuile; ++i) {
+        if (!EstIconeTuile(kElementsTuile[i])) continue;
+        tuile.Icones[i] = new QLabel(tuile.Titre);
+        tuile.Icones[i]->setObjectName(Nom(kElementsTuile[i].Nom, n));
       }
     }
     auto cree = [&](const char* nom) {
@@ -79,7 +84,14 @@ struct FenetreTuiles {
     fmjpeg->setObjectName("FMjpeg");
     fmjpeg->setRange(1, 5);
     fmjpeg->setValue(3);
-    LieFenetreMosaique(fenetre.get(), modules);
+    controles.CaseAjuster = ajuster;
+    controles.CaseTailleReelle = tailleReelle;
+    controles.FlagMasquerBandeaux = masquerBandeaux;
+    controles.FlagMultiVue = multiVue;
+    controles.FlagAutoRemplissage = autoRemplissage;
+    controles.DebutAutoRemplissage = debut;
+    controles.FMjpeg = fmjpeg;
+    LieFenetreMosaique(controles, modules, ProprietairesDuProcessus());
   }
   ~FenetreTuiles() { DelieFenetreMosaique(); }
 

@@ -281,7 +281,7 @@ void TCmdPtz::CommandePreset(int index) {
           plat::dialogs::IDYES) {
     return;
   }
-  FileCommande(SelectionTuile.VoiePtz, [&](TVoie& v) {
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.NumeroPreset = index;
     if (definir) {
       v.DemandeSpr = 1;
@@ -316,7 +316,7 @@ void TCmdPtz::CommandeCentrage(TDirectionPtz direction) {
     case TDirectionPtz::Bas: X = W / 2, Y = 3 * H / 4; break;
     case TDirectionPtz::BasDroite: X = 3 * W / 4, Y = 3 * H / 4; break;
   }
-  FileCommande(SelectionTuile.VoiePtz, [&](TVoie& v) {
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.ZoneX = X;
     v.ZoneY = Y;
     v.ZoneH = H;
@@ -341,7 +341,7 @@ void TCmdPtz::CommandeMouvementContinu(TDirectionPtz direction, std::int32_t vit
     case TDirectionPtz::Bas: x = 0, y = -s; break;
     case TDirectionPtz::BasDroite: x = s, y = -s; break;
   }
-  FileCommande(SelectionTuile.VoiePtz, [&](TVoie& v) {
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.ZoneX = x;
     v.ZoneY = y;
     v.ZoneH = 2 * std::abs(x) + 1;
@@ -352,24 +352,24 @@ void TCmdPtz::CommandeMouvementContinu(TDirectionPtz direction, std::int32_t vit
 
 void TCmdPtz::CommandeArretMouvement() {
   if (!VoieValide()) return;
-  FileCommande(SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeStp = 1; });
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeStp = 1; });
 }
 
 void TCmdPtz::BoutonZoomPlusClick() {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
-  FileCommande(SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomPlus = 1; });
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomPlus = 1; });
 }
 
 void TCmdPtz::BoutonZoomMoinsClick() {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
-  FileCommande(SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomMoins = 1; });
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomMoins = 1; });
 }
 
 void TCmdPtz::FlagPlanningRondesClick() {
   if (!VoieValide()) return;
   const bool coche = FlagPlanningRondes->isChecked();
   Etat.PlanningRondesActif[SelectionTuile.VoiePtz] = coche ? 1 : 0;
-  FileCommande(SelectionTuile.VoiePtz, [coche](TVoie& v) {
+  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [coche](TVoie& v) {
     v.EtatRondes = coche ? 1 : 0;
     v.DemandeRnd = 1;
   });
@@ -386,7 +386,7 @@ namespace {
 void VisuTuile(std::uint8_t TVoie::*demande) {
   const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
   if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) return;
-  FileCommande(tuile, [demande](TVoie& v) { v.*demande = 1; });
+  FileCommande(JeuVoies, tuile, [demande](TVoie& v) { v.*demande = 1; });
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void TH_Joystick::TuileJoystickSuivante() {
 void TH_Joystick::PresetJoystick(int bouton) {
   const std::int32_t tuile = tuile_;
   if (tuile < 0) return;
-  FileCommande(tuile, [bouton](TVoie& v) {
+  FileCommande(JeuVoies, tuile, [bouton](TVoie& v) {
     v.NumeroPreset = bouton - 1;
     v.DemandeGpr = 1;
   });
@@ -164,7 +164,7 @@ void TH_Joystick::Mouvement(std::int32_t t, std::int32_t x, std::int32_t y) {
   if (!nouveau) return;
   mouvementFait_ = true;
   dernierMouvement_ = maintenant;
-  FileCommande(t, [&](TVoie& v) {
+  FileCommande(JeuVoies, t, [&](TVoie& v) {
     if (v.DemandeMvt != 0) return;  // the previous move has not left yet
     v.ZoneX = zoneX;
     v.ZoneY = zoneY;
@@ -239,7 +239,7 @@ void TH_Joystick::Execute() {
           if (SleepOrTerminated(delais_.Arret)) return;
           EnMouvement[t] = false;
           MouvementRapide[t] = false;
-          FileCommande(t, [](TVoie& v) { v.DemandeStp = 1; });
+          FileCommande(JeuVoies, t, [](TVoie& v) { v.DemandeStp = 1; });
         }
       } else {
         Mouvement(t, x, y);

@@ -369,11 +369,13 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
     c.Etat = c.Etat != 0 ? 0 : 1;
     FixeModele(f, ObjetsPlan.Commandes[k],
                c.Etat != 0 ? TModeleIcone::PoussoirOn : TModeleIcone::PoussoirOff);
-    DemandeCommandeSortie(peripherique.c_str(), c.Sortie, c.Etat != 0 ? 1 : 0, c.Modele, idCamera);
+    DemandeCommandeSortie(JeuVoies, ModeleSites, peripherique.c_str(), c.Sortie,
+                          c.Etat != 0 ? 1 : 0, c.Modele, idCamera);
     return;
   }
   FixeModele(f, ObjetsPlan.Commandes[k], TModeleIcone::PoussoirOn);
-  DemandeCommandeSortie(peripherique.c_str(), c.Sortie, c.Duree, c.Modele, idCamera);
+  DemandeCommandeSortie(JeuVoies, ModeleSites, peripherique.c_str(), c.Sortie, c.Duree, c.Modele,
+                        idCamera);
   c.HeureAppui = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
   c.Enfonce = 1;
 }
@@ -514,8 +516,8 @@ void RelachePoussoirsPlan(std::int64_t maintenant) {
     if (c.Enfonce == 0 || maintenant - c.HeureAppui <= c.Duree) continue;
     if (!ObjetsPlan.Commandes[k].isNull() && f != nullptr) {
       FixeModele(*f, ObjetsPlan.Commandes[k], TModeleIcone::PoussoirOff);
-      DemandeCommandeSortie(FieldText(c.Adresse, 50).c_str(), c.Sortie, 0, c.Modele,
-                            static_cast<std::int32_t>(c.IdCamera));
+      DemandeCommandeSortie(JeuVoies, ModeleSites, FieldText(c.Adresse, 50).c_str(), c.Sortie, 0,
+                            c.Modele, static_cast<std::int32_t>(c.IdCamera));
     }
     c.Enfonce = 0;
   }

@@ -131,8 +131,9 @@ void OublieTransport(int voie) {
 }
 // The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(
-      suspendu, voie, JeuVoies, ThreadsDirect, ModulesDecodageViewer(), ModulesDirectXViewer());
+  ThreadsDirect.ThDecode[voie] =
+      plat::NewThread<TH_DecodeClientDX>(suspendu, voie, JeuVoies, Tuiles, ThreadsDirect,
+                                         ModulesDecodageViewer(), ModulesDirectXViewer());
   return ThreadsDirect.ThDecode[voie];
 }
 void OublieDecode(int voie) {
@@ -147,15 +148,15 @@ void OublieRecup(int tuile) {
   ThreadsLecture.ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
-  ThreadsDirect.ThVisu[tuile] =
-      plat::NewThread<Th_VisuAff>(suspendu, tuile, JeuVoies, ModulesAffichageViewer());
+  ThreadsDirect.ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, JeuVoies, Tuiles,
+                                                            ModeleSites, ModulesAffichageViewer());
   return ThreadsDirect.ThVisu[tuile];
 }
 void OublieVisu(int tuile) {
   ThreadsDirect.ThVisu[tuile] = nullptr;
 }
 plat::Thread* CreeCpu(bool suspendu, int) {
-  return plat::NewThread<Th_Cpu_Visu>(suspendu);
+  return plat::NewThread<Th_Cpu_Visu>(suspendu, JeuVoies);
 }
 plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
   ThreadsDirect.ThTranspClientSon[tuile] =
@@ -435,8 +436,8 @@ TModulesDecodage ModulesDecodageViewer() {
           [](TH_DecodeClient& thread, const std::uint8_t* tampon, std::int32_t longueur,
              std::uint8_t* image, std::int32_t& longueurImage, std::int32_t& consomme,
              std::int32_t capacite) {
-            return TraiteImageMJPEG(thread, tampon, longueur, image, longueurImage, consomme,
-                                    capacite, EnvironnementAffichageViewer());
+            return TraiteImageMJPEG(ModeleSites, thread, tampon, longueur, image, longueurImage,
+                                    consomme, capacite, EnvironnementAffichageViewer());
           },
       .AfficheFluxInvalide = AfficheFluxInvalideTuile,
       .AfficheMultiVues = AfficheMultiVues,
@@ -579,8 +580,16 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
       .Telechargement =
-          [](QWidget* owner) { ExecuteTelechargement(owner, ResolveurAdresseSysteme); },
-      .TelechargementMulti = ExecuteTelechargementMulti,
+          [](QWidget* owner) {
+            const TProprietaires& proprietaires = ProprietairesDuProcessus();
+            ExecuteTelechargement(owner, proprietaires.Sites, proprietaires.Delais,
+                                  ResolveurAdresseSysteme);
+          },
+      .TelechargementMulti =
+          [](QWidget* owner) {
+            const TProprietaires& proprietaires = ProprietairesDuProcessus();
+            ExecuteTelechargementMulti(owner, proprietaires.Sites, proprietaires.Delais);
+          },
       // The display mode question: its own dialog.
       .ChoixDirectX = {},
       // The DirectX display path.
@@ -654,7 +663,7 @@ bool DemarrageViewerTermine() {
 void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules,
                      TCreateurFenetrePrincipale creation) {
   Termine = false;
-  InstalleGardeSequences();
+  InstalleGardeSequences(ProprietairesDuProcessus());
   LitAdressesLocales();
   EnregistreMessagesRedirorurazur();
   CreeVerrous();

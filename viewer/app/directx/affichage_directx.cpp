@@ -137,7 +137,7 @@ void CreeControlesDirectX(QWidget* fenetre) {
     if (controle == nullptr) {
       QWidget* panel = PanelTuile(t);
       if (panel == nullptr) continue;
-      controle = new TQSDirectX2(panel);
+      controle = new TQSDirectX2(panel, DelaisViewer);
       controle->setObjectName(nom);
       controle->setGeometry(1, 20, std::max(0, panel->width() - 2),
                             std::max(0, panel->height() - 22));
@@ -253,7 +253,7 @@ void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) 
       if (c->Tag.load() != 0) return;
       c->AspectRatio(Ajuster() ? 0 : 1);
       c->Tag = 1;
-      MontreControleTuile(tuile, true);
+      MontreControleTuile(Tuiles, tuile, true);
       PlaceImageTuile(tuile);
       c->Clear();
       Log(Format("DX : Activation %d ", tuile + 1));

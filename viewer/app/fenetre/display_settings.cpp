@@ -216,25 +216,25 @@ void SauvePositionFenetre(TLecteurPrincipale& fenetre, const std::string& utilis
   EcritFichier(CheminPositionFenetre(utilisateur), texte);
 }
 
-std::string LigneTuile(int t) {
-  if (t < 0 || t >= kNbTuilesMax || JeuVoies.Verrou(t) != 0) return "-1";
-  const TVoie& voie = JeuVoies[t];
+std::string LigneTuile(TJeuVoies& voies, const TModeleSites& sites, int t) {
+  if (t < 0 || t >= kNbTuilesMax || voies.Verrou(t) != 0) return "-1";
+  const TVoie& voie = voies[t];
   const bool plan = voie.TuilePlan != 0;
   const std::string nom(voie.NomCamera, strnlen(voie.NomCamera, sizeof voie.NomCamera));
   const std::string site(voie.Site, strnlen(voie.Site, sizeof voie.Site));
   const std::int32_t idCamera = voie.IdCamera;
-  JeuVoies.Libere(t);
+  voies.Libere(t);
 
   if (plan) {
-    for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu; ++p) {
-      if (nom == ModeleSites.Plans[p].Nom) return Format("%d", kBasePlanTuile + p);
+    for (int p = 0; p < sites.NbPlansVisu && p < kNbMaxPlansVisu; ++p) {
+      if (nom == sites.Plans[p].Nom) return Format("%d", kBasePlanTuile + p);
     }
     return "-1";
   }
   if (idCamera >= 0) {
-    const bool parSite = ModeleSites.ModeMulti != 0 || ModeleSites.ModeZones != 0;
-    for (int c = 0; c < ModeleSites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
-      const TCameraSite& camera = ModeleSites.CamerasSites[c];
+    const bool parSite = sites.ModeMulti != 0 || sites.ModeZones != 0;
+    for (int c = 0; c < sites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
+      const TCameraSite& camera = sites.CamerasSites[c];
       if (camera.IdCamera != idCamera) continue;
       if (parSite && site != camera.Site) continue;
       return Format("%.20s:%d", camera.Site, camera.IdCamera);
@@ -334,8 +334,11 @@ void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& ut
   texte += Ligne(Nombre(duree));
   texte += Ligne(fenetre.QMjpeg->value());
   texte += Ligne(fenetre.FMjpeg->value());
-  texte += Ligne(Tuiles.CodeMosaique);
-  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
+  const TProprietaires& proprietaires = fenetre.Proprietaires();
+  texte += Ligne(proprietaires.JeuTuiles.CodeMosaique);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    texte += LigneTuile(proprietaires.Voies, proprietaires.Sites, t) + "\r\n";
+  }
   texte += Ligne(Coche(fenetre.FlagMultiVue));
   for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
     TReglageMultiVue& r = ReglagesAffichage.ReglagesMultiVue[k];

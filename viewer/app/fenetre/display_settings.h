@@ -28,6 +28,8 @@
 
 #include "viewer/core/site_model.h"
 
+class TJeuVoies;
+
 class TLecteurPrincipale;
 
 inline constexpr int kNbLignesParametresAffichage = 192;
@@ -76,6 +78,6 @@ inline constexpr int kLargeurFenetreRetablie = 640, kHauteurFenetreRetablie = 48
 QRect PlacementSurUnEcran(std::int32_t gauche, std::int32_t haut, std::int32_t largeur,
                           std::int32_t hauteur, const std::vector<QRect>& ecrans);
 
-// The ".ini" line of tile t (0..15) as the writer builds it from the channel record and the
-// site model: "-1", the map line or "site:id".
-std::string LigneTuile(int t);
+// The ".ini" line of tile t (0..15) as the writer builds it from the channel record of the set
+// and the site model: "-1", the map line or "site:id".
+std::string LigneTuile(TJeuVoies& voies, const TModeleSites& sites, int t);

@@ -14,19 +14,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/datetime/clock.h"
@@ -83,7 +85,6 @@ bool LanceDetache(const std::vector<std::string>& argv,
   return plat::process::StartReported(argv, kCaption, quand);
 }
 constexpr const char* kVersion = "4.0.0.0";
-constexpr int kHauteurTitre = 18;
 constexpr int kHauteurBandeau = 46;
 constexpr int kLargeurColonne = 262;
 
@@ -96,15 +97,15 @@ QString Q(const std::string& cp1252) {
 }
 
 // Pictures of tile 1's icons, drawn once: the other tiles receive copies at creation.
-QPixmap IconeTuile(const char* genre) {
+QPixmap DessineIcone(TImageElement image) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  const std::string g = genre;
-  const bool eteint = g.rfind("No", 0) == 0;
+  const bool eteint = image == TImageElement::AlarmeMineure ||
+                      image == TImageElement::SansEnregistrement || image == TImageElement::SansSon;
   const QColor gris(120, 120, 120);
-  if (g == "Alarme" || g == "NoAlarme") {
+  if (image == TImageElement::Alarme || image == TImageElement::AlarmeMineure) {
     QPainterPath triangle;
     triangle.moveTo(8, 1);
     triangle.lineTo(15, 14);
@@ -117,11 +118,11 @@ QPixmap IconeTuile(const char* genre) {
     p.setPen(QPen(Qt::white, 2));
     p.drawLine(8, 5, 8, 9);
     p.drawPoint(8, 12);
-  } else if (g == "Rec" || g == "NoRec") {
+  } else if (image == TImageElement::Enregistrement || image == TImageElement::SansEnregistrement) {
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(eteint ? gris : QColor(220, 0, 0));
     p.drawEllipse(QRectF(2, 2, 12, 12));
-  } else if (g == "Son" || g == "NoSon") {
+  } else if (image == TImageElement::Son || image == TImageElement::SansSon) {
     p.setPen(Qt::NoPen);
     p.setBrush(eteint ? gris : QColor(0, 150, 0));
     p.drawRect(QRectF(2, 5, 4, 6));
@@ -143,10 +144,13 @@ QPixmap IconeTuile(const char* genre) {
   return pixmap;
 }
 
-QLabel* NouvelleIcone(QWidget* parent, const char* prefixe, int n) {
-  auto* icone = new QLabel(parent);
-  icone->setObjectName(QString::fromLatin1(Format("%s%d", prefixe, n).c_str()));
-  icone->setFixedSize(16, 16);
+// Tile n's (1..16) icon of a row of kElementsTuile on its title bar.
+QLabel* NouvelleIcone(QWidget* titre, const TDescriptionElementTuile& d, int n) {
+  auto* icone = new QLabel(titre);
+  const bool legende = d.Image == TImageElement::Legende;
+  if (legende) icone->setText(QString::fromLatin1(d.Legende));
+  icone->setObjectName(QString::fromLatin1(Format("%s%d", d.Nom, n).c_str()));
+  icone->setFixedSize(legende ? 24 : 16, kHauteurIconeTuile);
   return icone;
 }
 
@@ -234,6 +238,7 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
       installation_(installation),
       modules_(modules),
       proprietaires_(proprietaires) {
+  TJeuVoies& voies = proprietaires_.Voies;
   setObjectName("LecteurPrincipale");
   SetCaption("Monitoring");
   setWindowFlags(Qt::Window);
@@ -278,7 +283,7 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
 
   TimerInit.setObjectName("TimerInit");
   TimerInit.setSingleShot(false);
-  TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitNormal);
+  TimerInit.setInterval(proprietaires_.Delais.DelaisLecteur.TimerInitNormal);
   connect(&TimerInit, &QTimer::timeout, this, [this] { TimerInitTimer(); });
   TimerReglage.setObjectName("TimerReglage");
   TimerReglage.setInterval(10);
@@ -303,29 +308,30 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
   for (int v = 0; v < kNbVoies; ++v) {
     // A channel whose lock could not be created gets its buffers all the same: no worker
     // touches the record without the lock.
-    const bool verrou = JeuVoies.Verrou(v) == 0;
-    TVoie& voie = JeuVoies[v];
+    const bool verrou = voies.Verrou(v) == 0;
+    TVoie& voie = voies[v];
     voie.TamponImage = EtatIncrustations.ModeDirectX != 0 ? nullptr
                                                           : new (std::nothrow)
                                                                 std::uint8_t[kTailleTamponImage];
     voie.ImageDirect = voie.TamponImage;
     voie.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
     voie.RemplissageSon = 0;
-    if (verrou) JeuVoies.Libere(v);
+    if (verrou) voies.Libere(v);
   }
   AppliqueApparence();
-  LieFenetreMosaique(this, modules_.Mosaique);
+  LieFenetreMosaique(ControlesMosaique(), modules_.Mosaique, proprietaires_);
   // The features that follow the tiles, in the order the modules name them; each is reached
   // through the modules, as the window's other modules are.
   const TModulesAvisTuiles& avis = modules_.AvisTuiles;
   for (const TRequis<void(const TChangementTuiles&)>* ecouteur :
        {&avis.Magneto, &avis.Plans, &avis.Mesures, &avis.Vignette, &avis.Joystick}) {
-    abonnementsTuiles_.push_back(
-        Tuiles.Avis.Ecoute([ecouteur](const TChangementTuiles& c) { (*ecouteur)(c); }));
+    abonnementsTuiles_.push_back(proprietaires_.JeuTuiles.Avis.Ecoute(
+        [ecouteur](const TChangementTuiles& c) { (*ecouteur)(c); }));
   }
 }
 
 TLecteurPrincipale::~TLecteurPrincipale() {
+  TJeuVoies& voies = proprietaires_.Voies;
   // Before the children go: the listening window is one of them.
   delete MessagesPrincipale;
   MessagesPrincipale = nullptr;
@@ -334,13 +340,13 @@ TLecteurPrincipale::~TLecteurPrincipale() {
   delete[] ImageGlobale;
   ImageGlobale = nullptr;
   for (int v = 0; v < kNbVoies; ++v) {
-    const bool verrou = JeuVoies.Verrou(v) == 0;
-    TVoie& voie = JeuVoies[v];
+    const bool verrou = voies.Verrou(v) == 0;
+    TVoie& voie = voies[v];
     delete[] voie.TamponImage;
     delete[] voie.TamponSon;
     voie.TamponImage = voie.ImageDirect = voie.ImageDirectSauvee = voie.TamponSon = nullptr;
     voie.RemplissageSon = 0;
-    if (verrou) JeuVoies.Libere(v);
+    if (verrou) voies.Libere(v);
   }
 }
 
@@ -543,60 +549,75 @@ void TLecteurPrincipale::ConstruitTuiles() {
     CouleurFond(Panel[t], clBlack);
     Titre[t] = new QLabel(Panel[t]);
     Titre[t]->setObjectName(QString::fromLatin1(Format("Titre%d", n).c_str()));
-    Titre[t]->setFixedHeight(kHauteurTitre);
+    Titre[t]->setFixedHeight(kHauteurTitreTuile);
     Titre[t]->setAutoFillBackground(true);
     Titre[t]->setContentsMargins(4, 0, 0, 0);
     Titre[t]->installEventFilter(this);
     Image[t] = new TImageTuile(Panel[t]);
     Image[t]->setObjectName(QString::fromLatin1(Format("Image%d", n).c_str()));
-    Alarme[t] = NouvelleIcone(Titre[t], "Alarme", n);
-    NoAlarme[t] = NouvelleIcone(Titre[t], "NoAlarme", n);
-    Rec[t] = NouvelleIcone(Titre[t], "Rec", n);
-    NoRec[t] = NouvelleIcone(Titre[t], "NoRec", n);
-    Son[t] = NouvelleIcone(Titre[t], "Son", n);
-    NoSon[t] = NouvelleIcone(Titre[t], "NoSon", n);
-    Photo[t] = NouvelleIcone(Titre[t], "Photo", n);
-    P[t] = new QLabel(QStringLiteral("PTZ"), Titre[t]);
-    P[t]->setObjectName(QString::fromLatin1(Format("P%d", n).c_str()));
-    P[t]->setFixedSize(24, 16);
-    L[t] = new QLabel(QStringLiteral("Inf"), Titre[t]);
-    L[t]->setObjectName(QString::fromLatin1(Format("L%d", n).c_str()));
-    L[t]->setFixedSize(24, 16);
-    for (QLabel* cache : {Alarme[t], NoAlarme[t], Rec[t], P[t], L[t]}) cache->hide();
+    for (int i = 0; i < kNbElementsTuile; ++i) {
+      if (EstIconeTuile(kElementsTuile[i]))
+        Icones[t][i] = NouvelleIcone(Titre[t], kElementsTuile[i], n);
+    }
+    for (TElementTuile cache : {TElementTuile::Alarme, TElementTuile::NoAlarme, TElementTuile::Rec,
+                                TElementTuile::Ptz, TElementTuile::Incrustation}) {
+      IconeDeTuile(t, cache)->hide();
+    }
   }
   DessineIconesTuile1();
   TimerResize.setObjectName("TimerResize");
   TimerResize.setSingleShot(true);
-  TimerResize.setInterval(DelaisViewer.DelaisMosaiqueViewer.Redimension);
+  TimerResize.setInterval(proprietaires_.Delais.DelaisMosaiqueViewer.Redimension);
   connect(&TimerResize, &QTimer::timeout, this, [] { PlaceTuiles(); });
 }
 
+// The icons whose picture the window draws (the others show their caption).
+static bool IconeDessinee(const TDescriptionElementTuile& d) {
+  return EstIconeTuile(d) && d.Image != TImageElement::Legende;
+}
+
 void TLecteurPrincipale::DessineIconesTuile1() {
-  Alarme[0]->setPixmap(IconeTuile("Alarme"));
-  NoAlarme[0]->setPixmap(IconeTuile("NoAlarme"));
-  Rec[0]->setPixmap(IconeTuile("Rec"));
-  NoRec[0]->setPixmap(IconeTuile("NoRec"));
-  Son[0]->setPixmap(IconeTuile("Son"));
-  NoSon[0]->setPixmap(IconeTuile("NoSon"));
-  Photo[0]->setPixmap(IconeTuile("Photo"));
+  for (int i = 0; i < kNbElementsTuile; ++i) {
+    if (IconeDessinee(kElementsTuile[i]))
+      Icones[0][i]->setPixmap(DessineIcone(kElementsTuile[i].Image));
+  }
 }
 
 void TLecteurPrincipale::PlaceIcones(int t) {
-  const int w = Titre[t]->width();
-  const int y = (kHauteurTitre - 16) / 2;
-  for (QLabel* i : {Rec[t], NoRec[t]}) i->move(w - 22, y);
-  for (QLabel* i : {Alarme[t], NoAlarme[t]}) i->move(w - 38, y);
-  for (QLabel* i : {Son[t], NoSon[t]}) i->move(w - 54, y);
-  Photo[t]->move(w - 70, y);
-  P[t]->move(w - 94, y);
-  L[t]->move(w - 121, y);
+  PlaceIconesTitre(Titre[t]->width(), Icones[t]);
+}
+
+QLabel* TLecteurPrincipale::IconeDeTuile(int t, TElementTuile element) const {
+  const int i = IndexElementTuile(element);
+  return t >= 0 && t < kNbTuilesMax && i >= 0 ? Icones[t][i] : nullptr;
+}
+
+TControlesMosaique TLecteurPrincipale::ControlesMosaique() {
+  TControlesMosaique c;
+  c.Fenetre = this;
+  c.PanelImage = PanelImage;
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    TControlesTuileMosaique& tuile = c.ParTuile[t];
+    tuile.Panel = Panel[t];
+    tuile.Titre = Titre[t];
+    tuile.Image = static_cast<TImageTuile*>(Image[t]);
+    std::copy(std::begin(Icones[t]), std::end(Icones[t]), std::begin(tuile.Icones));
+  }
+  c.CaseAjuster = CaseAjuster;
+  c.CaseTailleReelle = CaseTailleReelle;
+  c.FlagMasquerBandeaux = FlagMasquerBandeaux;
+  c.FlagMultiVue = FlagMultiVue;
+  c.FlagAutoRemplissage = FlagAutoRemplissage;
+  c.DebutAutoRemplissage = DebutAutoRemplissage;
+  c.FMjpeg = FMjpeg;
+  return c;
 }
 
 bool TLecteurPrincipale::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == PanelImage) {
     // Before the first layout the tiles stand in their design grid; then the mosaic lays
     // them out a moment after the last resize.
-    if (ModeleSites.NbTuiles > 0) {
+    if (proprietaires_.Sites.NbTuiles > 0) {
       TimerResize.start();
     } else {
       PlaceTuilesDessin();
@@ -662,6 +683,7 @@ void TLecteurPrincipale::Termine(int code) {
 }
 
 bool TLecteurPrincipale::LitEnregistreurFenetre() {
+  TModeleSites& sites = proprietaires_.Sites;
   std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
   TLecteurEnregistrements fichier(
       Local(Format("%.200s\\enregistreurs_v1.dat", Dossiers.RepDonnees.c_str())));
@@ -669,7 +691,7 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
     if (Modes.MonitoringLocal != 0) {
       LanceDetache({CheminProgramme("Zorovidi")}, plat::process::FailureReport::Later);
       Etat.LogicielDemarre = 1;
-      TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
+      TimerInit.setInterval(proprietaires_.Delais.DelaisLecteur.TimerInitRapide);
       TimerInit.start();
       return false;
     }
@@ -679,9 +701,8 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
     std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
     return true;
   }
-  CopieTexte(ModeleSites.AdresseEnregistreur,
-             std::string_view(Etat.EnregistreurViewer.AdresseIp,
-                              sizeof Etat.EnregistreurViewer.AdresseIp));
+  CopieTexte(sites.AdresseEnregistreur, std::string_view(Etat.EnregistreurViewer.AdresseIp,
+                                                         sizeof Etat.EnregistreurViewer.AdresseIp));
   CopieTexte(Etat.AdresseServeurAlarmesLongue,
              std::string_view(Etat.EnregistreurViewer.AlarmeGestionIp,
                               sizeof Etat.EnregistreurViewer.AlarmeGestionIp));
@@ -690,8 +711,8 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
   CopieTexte(Etat.RepExportForce, std::string_view(Etat.EnregistreurViewer.RepExport,
                                                    sizeof Etat.EnregistreurViewer.RepExport));
   // A recorder of this machine is read straight from the disk (the address as typed).
-  if (ModeleSites.ModeZones == 0 && Modes.LectureLocale == 0 &&
-      EstAdresseDeCetteMachine(ModeleSites.AdresseEnregistreur)) {
+  if (sites.ModeZones == 0 && Modes.LectureLocale == 0 &&
+      EstAdresseDeCetteMachine(sites.AdresseEnregistreur)) {
     Modes.LectureLocale = 1;
   }
   return true;
@@ -713,7 +734,7 @@ void TLecteurPrincipale::RelitEnregistreur() {
 }
 
 void TLecteurPrincipale::ChoixAffichage() {
-  if (ModeleSites.ModeZones != 0 || Etat.ModeADSL != 0) {
+  if (proprietaires_.Sites.ModeZones != 0 || Etat.ModeADSL != 0) {
     EtatIncrustations.ModeDirectX = 0;
     return;
   }
@@ -785,13 +806,13 @@ void TLecteurPrincipale::ChoixReseauLocal() {
 }
 
 void TLecteurPrincipale::QuestionConfiguration() {
+  TModeleSites& sites = proprietaires_.Sites;
   // The question is asked only when "Yes" leads to a download: the dialog of the mode, and
   // in hosted mode the login before it.
-  const bool possible =
-      ModeleSites.ModeMulti != 0
-          ? static_cast<bool>(modules_.TelechargementMulti)
-          : static_cast<bool>(modules_.Telechargement) &&
-                (Modes.ModeHeberge == 0 || static_cast<bool>(modules_.Identification));
+  const bool possible = sites.ModeMulti != 0 ? static_cast<bool>(modules_.TelechargementMulti)
+                                             : static_cast<bool>(modules_.Telechargement) &&
+                                                   (Modes.ModeHeberge == 0 ||
+                                                    static_cast<bool>(modules_.Identification));
   const bool oui = Modes.SansQuestion == 0 && possible &&
                    dlg::ShowMessage(
                        "Voulez-vous t\xE9l\xE9"
@@ -801,22 +822,22 @@ void TLecteurPrincipale::QuestionConfiguration() {
     ChoixReseauLocal();
     return;
   }
-  if (ModeleSites.ModeMulti != 0) {
+  if (sites.ModeMulti != 0) {
     if (modules_.TelechargementMulti) modules_.TelechargementMulti(this);
     ChargeApparence();
-    LitSites(ModeleSites);
+    LitSites(sites);
   } else {
     if (Modes.ModeHeberge != 0) {
-      std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
-      ModeleSites.ConnexionAnonyme = 0;
+      std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
+      sites.ConnexionAnonyme = 0;
       Etat.UtilisateurConnecte = 0;
       if (modules_.Identification) modules_.Identification(this);
       if (Etat.UtilisateurConnecte == 0) {
         Termine(0);
         return;
       }
-      LabelUser->setText(Q(FieldText(ModeleSites.UtilisateurCourant.Login,
-                                     sizeof ModeleSites.UtilisateurCourant.Login)));
+      LabelUser->setText(
+          Q(FieldText(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login)));
     }
     if (modules_.Telechargement) modules_.Telechargement(this);
     ChargeApparence();
@@ -830,27 +851,21 @@ void TLecteurPrincipale::QuestionConfiguration() {
 
 void TLecteurPrincipale::DemarreDispatcher() {
   std::vector<std::string> argv = {CheminProgramme("Derevevuzed")};
-  if (ModeleSites.ModeMulti != 0) argv.emplace_back("MULTI");
+  if (proprietaires_.Sites.ModeMulti != 0) argv.emplace_back("MULTI");
   // The dispatcher is outside the suite: without it the viewer runs on, and the box waits
   // until the window's start is over.
   LanceDetache(argv, plat::process::FailureReport::Later);
 }
 
 void TLecteurPrincipale::CopieIconesTuiles() {
-  Son[0]->hide();
-  NoSon[0]->hide();
-  static constexpr const char* kIcones[] = {"Alarme", "Rec",   "Son",  "NoAlarme",
-                                            "NoRec",  "NoSon", "Photo"};
-  for (const char* icone : kIcones) {
-    const QLabel* modele = findChild<QLabel*>(QString::fromLatin1(Format("%s1", icone).c_str()));
-    if (modele == nullptr) continue;
-    const QPixmap image = modele->pixmap();
-    for (int n = 2; n <= kNbTuilesMax; ++n) {
-      QLabel* cible = findChild<QLabel*>(QString::fromLatin1(Format("%s%d", icone, n).c_str()));
-      if (cible == nullptr) continue;  // a missing component is skipped
-      cible->setPixmap(image);
-      if (std::strcmp(icone, "Son") == 0 || std::strcmp(icone, "NoSon") == 0) cible->hide();
-    }
+  for (int i = 0; i < kNbElementsTuile; ++i) {
+    if (!IconeDessinee(kElementsTuile[i])) continue;
+    const QPixmap image = Icones[0][i]->pixmap();
+    for (int t = 1; t < kNbTuilesMax; ++t) Icones[t][i]->setPixmap(image);
+  }
+  // The sound icons wait until a tile's channel says whether it has sound.
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    for (TElementTuile e : {TElementTuile::Son, TElementTuile::NoSon}) IconeDeTuile(t, e)->hide();
   }
 }
 
@@ -872,6 +887,9 @@ bool TLecteurPrincipale::ApplicationEvents1Message(std::uint32_t msg, std::uint3
 }
 
 void TLecteurPrincipale::FormCreate() {
+  TJeuVoies& voies = proprietaires_.Voies;
+  TModeleSites& sites = proprietaires_.Sites;
+  const TDelaisViewer& delais = proprietaires_.Delais;
   // The window listens on the message bus before anything else: a message posted while it is
   // being created is not lost. Its messages go to the dispatcher, then to its own table.
   MessagesPrincipale = new FenetreMessages(Caption(), this);
@@ -898,7 +916,7 @@ void TLecteurPrincipale::FormCreate() {
   ChargeApparence();
   ListeEcrans();
   // 3.
-  BoutonPrecedent->setVisible(ModeleSites.ModeZones != 0);
+  BoutonPrecedent->setVisible(sites.ModeZones != 0);
   // 4.
   ChargeImagesSkin();
   // 5.
@@ -908,9 +926,9 @@ void TLecteurPrincipale::FormCreate() {
   // 6. (The process priority cannot be raised by an ordinary user on this system.)
   for (std::int32_t& c : ReglagesAffichage.CamerasTuilesSauvees) c = -1;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (JeuVoies.Verrou(v) != 0) continue;
-    JeuVoies[v].VoieEnregistreur = -1;
-    JeuVoies.Libere(v);
+    if (voies.Verrou(v) != 0) continue;
+    voies[v].VoieEnregistreur = -1;
+    voies.Libere(v);
   }
   Etat.QualiteMjpeg = QMjpeg->value();
   EcritSousGlobal(this, [s = FMjpeg] { Etat.FluiditeMjpeg = s->value(); });
@@ -925,7 +943,7 @@ void TLecteurPrincipale::FormCreate() {
   CaseTailleReelle->setChecked(false);
   Etat.TailleReelle = 0;
   // 11.
-  BoutonZorovidi->setVisible(ModeleSites.ModeMulti == 0 && ModeleSites.ModeZones == 0 &&
+  BoutonZorovidi->setVisible(sites.ModeMulti == 0 && sites.ModeZones == 0 &&
                              Modes.ModeHeberge == 0);
   BoutonHistorique->setVisible(Modes.LectureLocale != 0);
   BoutonEtatCam->setVisible(Modes.LectureLocale != 0);
@@ -942,7 +960,7 @@ void TLecteurPrincipale::FormCreate() {
   GroupeAlarmes->setFixedHeight(68);
   Etat.LogicielDemarre = 0;
   // 12.
-  if (ModeleSites.ModeZones != 0) {
+  if (sites.ModeZones != 0) {
     MenuParler->setVisible(false);
     for (TQSBouton* b : {BoutonLogon, BoutonZorovidi, BoutonRechercheMoins, BoutonRecherchePlus,
                          BoutonHistorique, BoutonEtatCam, BoutonAlarme, BoutonAffichage}) {
@@ -950,49 +968,49 @@ void TLecteurPrincipale::FormCreate() {
     }
     LabelMultiZones->setText(QStringLiteral("   "));
     LabelMultiZones->show();
-  } else if (Modes.LectureLocale == 0 || ModeleSites.ModeMulti != 0) {
+  } else if (Modes.LectureLocale == 0 || sites.ModeMulti != 0) {
     MenuParler->setVisible(false);
-    if (ModeleSites.ModeMulti != 0 || Modes.ModeHeberge != 0) BoutonZorovidi->hide();
-    if (ModeleSites.ModeMulti != 0) BoutonHistorique->hide();
+    if (sites.ModeMulti != 0 || Modes.ModeHeberge != 0) BoutonZorovidi->hide();
+    if (sites.ModeMulti != 0) BoutonHistorique->hide();
     BoutonEtatCam->hide();
-    if (ModeleSites.ModeMulti != 0) {
+    if (sites.ModeMulti != 0) {
       BoutonLogon->hide();
       BoutonChoixEcran->move(213, BoutonChoixEcran->y());
       BoutonChoixEcran->show();
       BoutonSauveEcran->move(317, BoutonSauveEcran->y());
       BoutonSauveEcran->show();
-      LitSites(ModeleSites);
+      LitSites(sites);
     }
     QuestionConfiguration();
     if (finDemandee_) return;
   }
   // 13.
-  MenuChoixCamera->setVisible(ModeleSites.ModeMulti != 0);
-  if (ModeleSites.ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
+  MenuChoixCamera->setVisible(sites.ModeMulti != 0);
+  if (sites.ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
   // 14.
   LabelInfoNbCam->setText(Q(std::string(15, ' ') + "\n" +
                             (EtatIncrustations.ModeDirectX != 0 ? "DX-" : "") + kVersion));
   // 15.
   if (Etat.LogicielDemarre != 0) {
-    TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
+    TimerInit.setInterval(delais.DelaisLecteur.TimerInitRapide);
     TimerInit.start();
     return;
   }
   // 16.
-  ResoutAdresseHote(ModeleSites.AdresseEnregistreur, ModeleSites.AdresseEnregistreur,
-                    sizeof ModeleSites.AdresseEnregistreur, modules_.ResoutAdresse);
+  ResoutAdresseHote(sites.AdresseEnregistreur, sites.AdresseEnregistreur,
+                    sizeof sites.AdresseEnregistreur, modules_.ResoutAdresse);
   Etat.ModeLive = 1;
-  TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitNormal);
+  TimerInit.setInterval(delais.DelaisLecteur.TimerInitNormal);
   TimerInit.start();
   modules_.CreeReperesMinutes();
   modules_.AfficheVueAlarmes();
   // Unrolled for the operator: it rolls up once it has stood unused as long as after a click.
   PanelMosaiques->SetRollMode(rmUnroll);
-  Tuiles.DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
+  proprietaires_.JeuTuiles.DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
   PanelAudio->SetRollMode(rmRoll);
   PanelApparence->SetRollMode(rmUnroll);
   Etat.CodeMosaiqueDemande = 0;
-  if (ModeleSites.ModeZones != 0) {
+  if (sites.ModeZones != 0) {
     EcouteUDP(UDPAl, Modes.PortEnvoiAlarmeMonitoring);
   } else {
     DemarreDispatcher();
@@ -1010,6 +1028,9 @@ void TLecteurPrincipale::FormCreate() {
 // ---- Close -----------------------------------------------------------------------------------
 
 void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
+  TJeuVoies& voies = proprietaires_.Voies;
+  TModeleSites& sites = proprietaires_.Sites;
+  const TDelaisViewer& delais = proprietaires_.Delais;
   (void)action;
   // What waited for its turn would act on a window that is going.
   plat::TSequences::Fenetre().Abandonne();
@@ -1019,24 +1040,24 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   if (Etat.ModeLive == 0) {
     modules_.StoppeMagneto();
   } else {
-    const bool nomme = Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0;
-    const std::string utilisateur = nomme || ModeleSites.ModeZones != 0
-                                        ? FieldText(ModeleSites.UtilisateurCourant.Login,
-                                                    sizeof ModeleSites.UtilisateurCourant.Login)
-                                        : std::string();
+    const bool nomme = Etat.UtilisateurConnecte != 0 && sites.ConnexionAnonyme == 0;
+    const std::string utilisateur =
+        nomme || sites.ModeZones != 0
+            ? FieldText(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login)
+            : std::string();
     SauveParametresAffichage(*this, utilisateur, true);
   }
   for (int v = 0; v < kNbVoies; ++v) {
-    if (JeuVoies.Verrou(v) != 0) continue;
-    JeuVoies[v].DirectActif = 0;
-    JeuVoies.Libere(v);
+    if (voies.Verrou(v) != 0) continue;
+    voies[v].DirectActif = 0;
+    voies.Libere(v);
   }
-  Attente(DelaisViewer.DelaisLecteur.AttenteArret);
+  Attente(delais.DelaisLecteur.AttenteArret);
   if (VerrouGlobal() == 0) {
     ArretGeneral = 1;
     LibereGlobal();
   }
-  Attente(DelaisViewer.DelaisLecteur.AttenteArret);
+  Attente(delais.DelaisLecteur.AttenteArret);
   modules_.DetruitReperesMinutes();
   AnnonceFinViewer(Modes.MonitoringLocal != 0);
   if (EtatIncrustations.ModeDirectX != 0 && modules_.ArreteGraphesDirectX)
@@ -1048,8 +1069,9 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
 // ---- Buttons and timers -----------------------------------------------------------------
 
 void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
-  if (Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0 &&
-      ModeleSites.UtilisateurCourant.Historique == 0) {
+  TModeleSites& sites = proprietaires_.Sites;
+  if (Etat.UtilisateurConnecte != 0 && sites.ConnexionAnonyme == 0 &&
+      sites.UtilisateurCourant.Historique == 0) {
     dlg::ShowMessage(
         "Op\xE9ration non autoris\xE9"
         "e pour cet utilisateur.",
@@ -1060,8 +1082,8 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
       dlg::ShowMessage("Voulez-vous t\xE9l\xE9"
                        "charger l'historique ?",
                        kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
-    if (RecupereFichier(DelaisViewer, ModeleSites, ".\\DONNEES\\historique.txt", kFichierTaille, 0,
-                        ModeleSites.AdresseEnregistreur, Modes.PortVideo, 0) != 0) {
+    if (RecupereFichier(proprietaires_.Delais, sites, ".\\DONNEES\\historique.txt", kFichierTaille,
+                        0, sites.AdresseEnregistreur, Modes.PortVideo, 0) != 0) {
       dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
       return;
     }
@@ -1079,7 +1101,7 @@ void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
         kCaption, dlg::MB_OK);
     return;
   }
-  Etat.CodeMosaiqueDemande = Tuiles.CodeMosaique;
+  Etat.CodeMosaiqueDemande = proprietaires_.JeuTuiles.CodeMosaique;
   modules_.FermeVignette();
   modules_.MasqueRecherche();
   Etat.LancementReglageEnCours = 1;
@@ -1087,11 +1109,12 @@ void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
 }
 
 void TLecteurPrincipale::TimerReglageTimer() {
+  TModeleSites& sites = proprietaires_.Sites;
   TimerReglage.stop();
-  const bool nomme = Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0;
-  const std::string utilisateur = nomme ? FieldText(ModeleSites.UtilisateurCourant.Login,
-                                                    sizeof ModeleSites.UtilisateurCourant.Login)
-                                        : std::string();
+  const bool nomme = Etat.UtilisateurConnecte != 0 && sites.ConnexionAnonyme == 0;
+  const std::string utilisateur =
+      nomme ? FieldText(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login)
+            : std::string();
   EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
   std::vector<std::string> arguments;
   if (Modes.LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistanceLimitee != 0)
@@ -1102,7 +1125,7 @@ void TLecteurPrincipale::TimerReglageTimer() {
     Etat.LancementReglageEnCours = 0;
     return;
   }
-  Attente(DelaisViewer.DelaisLecteur.AttenteReglage);
+  Attente(proprietaires_.Delais.DelaisLecteur.AttenteReglage);
   Termine(0);
 }
 

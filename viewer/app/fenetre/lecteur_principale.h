@@ -36,7 +36,9 @@
 #include "viewer/app/vues/vue_tuiles.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
 #include "viewer/live/proprietaires.h"
+#include "viewer/live/tile_elements.h"
 #include "viewer/live/tile_set.h"
 
 class QAction;
@@ -209,15 +211,13 @@ class TLecteurPrincipale : public plat::Form,
   // ---- The window's widgets (with those below): only the window's own modules reach them;
   // the features go through the views above. Each is named as the form names it, so that a
   // test finds it by its name. ----
-  // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
+  // Tiles 1..16 at index 0..15: the tile panel, its title bar and picture, and the bar's icons
+  // and labels by their row in kElementsTuile (viewer/live/tile_elements.h; null for a row
+  // that is no icon), named as the table names them ("Rec1", "P16"...).
   QFrame* Panel[kNbTuilesMax];
   QLabel* Titre[kNbTuilesMax];
   QLabel* Image[kNbTuilesMax];
-  QLabel* Alarme[kNbTuilesMax];
-  QLabel* NoAlarme[kNbTuilesMax];
-  QLabel* Son[kNbTuilesMax];
-  QLabel* NoSon[kNbTuilesMax];
-  QLabel* Photo[kNbTuilesMax];
+  QLabel* Icones[kNbTuilesMax][kNbElementsTuile] = {};
 
   TQSBouton* BoutonHistorique;
   TQSBouton* BoutonAlarme;
@@ -348,15 +348,15 @@ class TLecteurPrincipale : public plat::Form,
                                        bool avecPosition);
   friend void AppliqueLook(TLecteurPrincipale& f);
   QWidget* ElementDeTuile(int tuile, TElementTuile element) const;
+  // A title bar icon of a tile (null for an element that is no icon).
+  QLabel* IconeDeTuile(int tuile, TElementTuile element) const;
+  // The controls the window hands the mosaic when it binds it.
+  TControlesMosaique ControlesMosaique();
   QCheckBox* CaseOption(TOptionVue option) const;
   QSlider* Curseur(TCurseurVue curseur, QLabel** libelle = nullptr) const;
   QWidget* PanneauVue(TPanneauVue panneau) const;
   TQSBouton* BoutonVue(TBoutonVue bouton) const;
   QWidget* PartieVue(TPartieVue partie) const;
-  QLabel* Rec[kNbTuilesMax];
-  QLabel* NoRec[kNbTuilesMax];
-  QLabel* P[kNbTuilesMax];
-  QLabel* L[kNbTuilesMax];
   TQSBouton* BoutonChoixEcran;
   TQSBouton* BoutonSauveEcran;
   QLabel* LabelInfoNbCam;

@@ -52,13 +52,14 @@ void TLecteurPrincipale::RefuseConnexionAnonyme() {
 }
 
 std::int32_t TLecteurPrincipale::OuvreSession() {
+  TModeleSites& sites = proprietaires_.Sites;
   auto identification = [this] {
     Session.IdentificationReussie = 0;
     // The login waits for the operator: a reload or an alarm meanwhile is not held back.
     const plat::TSequences::Accueil accueil;
     if (modules_.Identification) modules_.Identification(this);
   };
-  if (ModeleSites.ModeZones != 0) {
+  if (sites.ModeZones != 0) {
     if (Modes.ClientZone == 0) {
       identification();
     } else {
@@ -75,42 +76,42 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     ChargeParametresAffichage(*this, utilisateur, true);
     if (Modes.ClientZone != 0) {
       Etat.CodeMosaiqueDemande = 5;
-      for (int z = 0; ModeleSites.Zones != nullptr && z < ModeleSites.NbZones; ++z) {
-        if (std::strncmp(ModeleSites.Zones[z].NomZone, Modes.NomZoneClient, 20) == 0 &&
-            ModeleSites.Zones[z].ValeurZone == Modes.NumeroZoneClient) {
+      for (int z = 0; sites.Zones != nullptr && z < sites.NbZones; ++z) {
+        if (std::strncmp(sites.Zones[z].NomZone, Modes.NomZoneClient, 20) == 0 &&
+            sites.Zones[z].ValeurZone == Modes.NumeroZoneClient) {
           // The tile is bound by camera id and recorder host (several recorders of the
           // list may have a camera of that id): the zone entry's recorder.
           CopieTexte(ReglagesAffichage.SitesTuilesSauves[0],
-                     std::string_view(ModeleSites.Zones[z].Adresse, strnlen(ModeleSites.Zones[z].Adresse, 20)));
-          ReglagesAffichage.CamerasTuilesSauvees[0] = ModeleSites.Zones[z].IdCamera;
+                     std::string_view(sites.Zones[z].Adresse, strnlen(sites.Zones[z].Adresse, 20)));
+          ReglagesAffichage.CamerasTuilesSauvees[0] = sites.Zones[z].IdCamera;
           break;
         }
       }
     }
-    ModeleSites.ConnexionAnonyme = 1;
+    sites.ConnexionAnonyme = 1;
     return 0;
   }
 
   // A multi-site client never consults the users file.
   const std::string chemin = CheminFichierUtilisateurs();
   int erreur = 0;
-  const TEtatFichierUtilisateurs etat = ModeleSites.ModeMulti != 0
+  const TEtatFichierUtilisateurs etat = sites.ModeMulti != 0
                                             ? TEtatFichierUtilisateurs::Absent
                                             : EtatFichierUtilisateurs(chemin, &erreur);
   if (etat == TEtatFichierUtilisateurs::Illisible) {
     // Not an empty table: an anonymous session would give every right.
     dlg::ShowMessage(MessageFichierUtilisateursIllisible(chemin), kCaption,
                      dlg::MB_OK | dlg::MB_ICONERROR);
-    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
     return kSessionFichierIllisible;
   }
   if (etat != TEtatFichierUtilisateurs::Present) {
-    if (ModeleSites.ModeMulti == 0 && Etat.EnregistreurViewer.AccesAnonyme == 0) {
+    if (sites.ModeMulti == 0 && Etat.EnregistreurViewer.AccesAnonyme == 0) {
       RefuseConnexionAnonyme();
       LanceReglages();
       return -1;
     }
-    ModeleSites.ConnexionAnonyme = 1;
+    sites.ConnexionAnonyme = 1;
     BoutonLogon->hide();
     LabelUser->clear();
     ChargeParametresAffichage(*this, "", true);
@@ -124,10 +125,10 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
   if (Session.IdentificationReussie == 0) {
     // A refused try leaves the last record read (its password in the clear) in the current
     // user: it is nobody's session, and nobody's display settings are to be saved under it.
-    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
     return -1;
   }
-  ModeleSites.ConnexionAnonyme = 0;
+  sites.ConnexionAnonyme = 0;
   const std::string utilisateur = NomUtilisateurCourant();
   LabelUser->setText(ToQString(utilisateur));
   ChargeParametresAffichage(*this, utilisateur, true);
@@ -140,6 +141,7 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
 }
 
 plat::TSequence TLecteurPrincipale::ChangeSession() {
+  TModeleSites& sites = proprietaires_.Sites;
   if (Etat.UtilisateurConnecte != 0) {
     const std::string utilisateur = NomUtilisateurCourant();
     SauveParametresAffichage(*this, utilisateur, true);
@@ -147,10 +149,10 @@ plat::TSequence TLecteurPrincipale::ChangeSession() {
     if (Modes.LectureLocale != 0) {
       EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "Fin");
     } else {
-      EnvoieInfo(DelaisViewer, ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur,
+      EnvoieInfo(proprietaires_.Delais, sites.AdresseEnregistreur, Modes.PortVideo, utilisateur,
                  "DCNX");
     }
-    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
     LabelUser->clear();
     FlagAutoRemplissage->setChecked(false);
     co_await AppliqueMosaique(2, false);
@@ -159,18 +161,19 @@ plat::TSequence TLecteurPrincipale::ChangeSession() {
     co_return;
   }
   TParamUtilisateur sauvegarde;
-  std::memcpy(&sauvegarde, &ModeleSites.UtilisateurCourant, sizeof sauvegarde);
+  std::memcpy(&sauvegarde, &sites.UtilisateurCourant, sizeof sauvegarde);
   DesactiveToutesVoies();
   if (OuvreSession() != 0) {
-    std::memcpy(&ModeleSites.UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
+    std::memcpy(&sites.UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
     co_return;
   }
-  if (ModeleSites.ConnexionAnonyme == 0) co_await modules_.PasseEnMonitoring(*this);
+  if (sites.ConnexionAnonyme == 0) co_await modules_.PasseEnMonitoring(*this);
   BoutonLogon->SetCaption("Logoff");
   Etat.UtilisateurConnecte = 1;
 }
 
 void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
+  TModeleSites& sites = proprietaires_.Sites;
   // Asked while a sequence of the window's runs (a layout change, a drop): the window closes
   // once it has ended, never under it.
   if (!plat::TSequences::Fenetre().PeutAgir()) {
@@ -181,9 +184,8 @@ void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
     return;
   }
   if (Etat.FermetureEnCours != 0) return;
-  const bool peutArreter =
-      Etat.UtilisateurConnecte != 0 && ModeleSites.UtilisateurCourant.Quitter != 0;
-  if (ModeleSites.ConnexionAnonyme == 0 && !peutArreter) {
+  const bool peutArreter = Etat.UtilisateurConnecte != 0 && sites.UtilisateurCourant.Quitter != 0;
+  if (sites.ConnexionAnonyme == 0 && !peutArreter) {
     dlg::ShowMessage(Etat.UtilisateurConnecte != 0
                          ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
                          : "Op\xE9ration non autoris\xE9 : identifiez-vous.",

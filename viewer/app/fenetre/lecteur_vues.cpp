@@ -44,33 +44,10 @@ bool TuileDansLaVue(int tuile) {
 // ---- Tiles ---------------------------------------------------------------------------------
 
 QWidget* TLecteurPrincipale::ElementDeTuile(int t, TElementTuile element) const {
-  const TLecteurPrincipale& f = *this;
-  switch (element) {
-    case TElementTuile::Aucun: return nullptr;
-    case TElementTuile::Image: return f.Image[t];
-    case TElementTuile::Titre: return f.Titre[t];
-    case TElementTuile::Alarme: return f.Alarme[t];
-    case TElementTuile::NoAlarme: return f.NoAlarme[t];
-    case TElementTuile::Rec: return f.Rec[t];
-    case TElementTuile::NoRec: return f.NoRec[t];
-    case TElementTuile::Son: return f.Son[t];
-    case TElementTuile::NoSon: return f.NoSon[t];
-    case TElementTuile::Photo: return f.Photo[t];
-    case TElementTuile::Ptz: return f.P[t];
-    case TElementTuile::Incrustation: return f.L[t];
-  }
-  return nullptr;
+  if (element == TElementTuile::Image) return Image[t];
+  if (element == TElementTuile::Titre) return Titre[t];
+  return IconeDeTuile(t, element);
 }
-
-namespace {
-
-constexpr TElementTuile kElementsTuile[] = {
-    TElementTuile::Image,  TElementTuile::Titre, TElementTuile::Alarme, TElementTuile::NoAlarme,
-    TElementTuile::Rec,    TElementTuile::NoRec, TElementTuile::Son,    TElementTuile::NoSon,
-    TElementTuile::Photo,  TElementTuile::Ptz,   TElementTuile::Incrustation,
-};
-
-}  // namespace
 
 TImageTuile* TLecteurPrincipale::ImageDeTuile(int tuile) const {
   return TuileDansLaVue(tuile) ? static_cast<TImageTuile*>(Image[tuile]) : nullptr;
@@ -91,10 +68,10 @@ TElementTuile TLecteurPrincipale::ElementDe(const QObject* objet, int& tuile) co
   tuile = -1;
   if (objet == nullptr) return TElementTuile::Aucun;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    for (TElementTuile e : kElementsTuile) {
-      if (ElementDeTuile(t, e) == objet) {
+    for (const TDescriptionElementTuile& d : kElementsTuile) {
+      if (ElementDeTuile(t, d.Element) == objet) {
         tuile = t;
-        return e;
+        return d.Element;
       }
     }
   }
@@ -110,7 +87,9 @@ void TLecteurPrincipale::VideTitre(int tuile) {
 }
 
 void TLecteurPrincipale::LibelleIncrustation(int tuile, const std::string& famille) {
-  if (TuileDansLaVue(tuile) && L[tuile] != nullptr) L[tuile]->setText(plat::text::ToQString(famille));
+  if (QLabel* l = IconeDeTuile(tuile, TElementTuile::Incrustation)) {
+    l->setText(plat::text::ToQString(famille));
+  }
 }
 
 QWidget* TLecteurPrincipale::CadreTuile(int tuile) const {
@@ -132,8 +111,8 @@ void TLecteurPrincipale::MainSurElement(TElementTuile element) {
 }
 
 void TLecteurPrincipale::MarquePtzJoystick(int tuile, bool marque) {
-  if (!TuileDansLaVue(tuile) || P[tuile] == nullptr) return;
-  QLabel* l = P[tuile];
+  QLabel* l = IconeDeTuile(tuile, TElementTuile::Ptz);
+  if (l == nullptr) return;
   QFont police = l->font();
   police.setBold(marque);
   l->setFont(police);

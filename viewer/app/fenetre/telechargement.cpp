@@ -67,7 +67,7 @@ namespace {
 template <class D>
 plat::TSequence FinitTelechargement(QPointer<D> moi) {
   if (!moi || !moi->TelechargeTout()) co_return;
-  co_await plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
+  co_await plat::PauseSequence(moi->Delais().DelaisTelechargement.AttenteFin);
   if (!moi) co_return;
   moi->SetModalResult(plat::mrOk);
   moi->Close();
@@ -348,7 +348,8 @@ std::int64_t LongueurMaxConfig(const std::string& cheminDistant) {
   return kLongueurMaxFichierConfig;
 }
 
-TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::int32_t genreFichier,
+TIssueTransfert TransfereFichierConfig(const TDelaisViewer& delais, const TModeleSites& sites,
+                                       const std::string& cheminDistant, std::int32_t genreFichier,
                                        std::string& fichierRecu, std::string* motif) {
   fichierRecu = Local(FichierTemporaireMagneto(kFichierTaille, 0));
   const std::string recu = fichierRecu;
@@ -361,8 +362,8 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
   };
   bool sansConnexion = false;
   const std::int32_t entete =
-      RecupereFichier(DelaisViewer, ModeleSites, cheminDistant, kFichierInfo, 0,
-                      ModeleSites.AdresseEnregistreur, Modes.PortVideo, 0, sansConnexion);
+      RecupereFichier(delais, sites, cheminDistant, kFichierInfo, 0, sites.AdresseEnregistreur,
+                      Modes.PortVideo, 0, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (entete != 0) return issue(TIssueTransfert::SansDonnees);
   // The header is three little-endian 32-bit integers; the third is the file's length. A
@@ -385,8 +386,8 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
   }
 
   const std::int32_t fichier =
-      RecupereFichier(DelaisViewer, ModeleSites, cheminDistant, genreFichier, 0,
-                      ModeleSites.AdresseEnregistreur, Modes.PortVideo, longueur, sansConnexion);
+      RecupereFichier(delais, sites, cheminDistant, genreFichier, 0, sites.AdresseEnregistreur,
+                      Modes.PortVideo, longueur, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (fichier != 0) return issue(TIssueTransfert::SansDonnees);
   // A reply cut short (the recorder closed or went silent) would give a torn record file.
@@ -420,8 +421,9 @@ std::string FiltreUtilisateursHeberges(const std::string& recu, TParamUtilisateu
 
 // ---- One recorder ---------------------------------------------------------------------------
 
-TDTelechargement::TDTelechargement(QWidget* owner, TResolveurAdresse resoudre)
-    : plat::Form(owner), resoudre_(std::move(resoudre)) {
+TDTelechargement::TDTelechargement(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais,
+                                   TResolveurAdresse resoudre)
+    : plat::Form(owner), sites_(sites), delais_(delais), resoudre_(std::move(resoudre)) {
   setObjectName("DTelechargement");
   SetCaption(kTitre);
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -506,7 +508,7 @@ void TDTelechargement::FormCreate() {
 
 void TDTelechargement::TimerInitTimer() {
   TimerInit.stop();
-  AdresseIP->setText(ToQString(ModeleSites.AdresseEnregistreur));
+  AdresseIP->setText(ToQString(sites_.AdresseEnregistreur));
   Port->setText(
       QString::fromLatin1(Modes.PortVideo < 1 ? "6000" : Format("%d", Modes.PortVideo).c_str()));
 }
@@ -564,7 +566,7 @@ int TDTelechargement::TelechargeFichier(const std::string& nom, int genre, bool 
     return 0;
   }
   std::string recu, motif;
-  switch (TransfereFichierConfig(distant, kFichierTaille, recu, &motif)) {
+  switch (TransfereFichierConfig(delais_, sites_, distant, kFichierTaille, recu, &motif)) {
     case TIssueTransfert::Absent:
       AvanceJauge();
       depot_->Supprime(cible);
@@ -599,8 +601,8 @@ int TDTelechargement::TelechargeFichiersHeberges() {
   const std::string cameras = "cameras_v1.dat";
   const std::string utilisateurs = "utilisateurs_v1.dat";
   std::string recu, motif;
-  switch (TransfereFichierConfig(CheminDistantConfig(cameras, kConfigDonnees), kFichierCamHeb, recu,
-                                 &motif)) {
+  switch (TransfereFichierConfig(delais_, sites_, CheminDistantConfig(cameras, kConfigDonnees),
+                                 kFichierCamHeb, recu, &motif)) {
     case TIssueTransfert::Absent:
       depot_->Supprime(CibleLocale(cameras, kConfigDonnees));
       return 0;
@@ -626,8 +628,8 @@ int TDTelechargement::TelechargeFichiersHeberges() {
       break;
   }
   const std::string cible = CibleLocale(utilisateurs, kConfigDonnees);
-  switch (TransfereFichierConfig(CheminDistantConfig(utilisateurs, kConfigDonnees), kFichierTaille,
-                                 recu, &motif)) {
+  switch (TransfereFichierConfig(delais_, sites_, CheminDistantConfig(utilisateurs, kConfigDonnees),
+                                 kFichierTaille, recu, &motif)) {
     case TIssueTransfert::Absent:
       AvanceJauge();
       depot_->Supprime(cible);
@@ -647,7 +649,7 @@ int TDTelechargement::TelechargeFichiersHeberges() {
       break;
   }
   depot_->DeposeOctets(cible,
-                       FiltreUtilisateursHeberges(LitOctets(recu), ModeleSites.UtilisateurCourant));
+                       FiltreUtilisateursHeberges(LitOctets(recu), sites_.UtilisateurCourant));
   ::unlink(recu.c_str());
   return 0;
 }
@@ -752,7 +754,8 @@ bool TDTelechargement::TelechargeTout() {
   const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   // 2.
   const std::string saisie = plat::text::FromQString(AdresseIP->text());
-  ResoutAdresseHote(saisie.c_str(), ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur, resoudre_);
+  ResoutAdresseHote(saisie.c_str(), sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur,
+                    resoudre_);
   const std::int32_t portSauve = Modes.PortVideo;
   Modes.PortVideo = std::atoi(plat::text::FromQString(Port->text()).c_str());
   CurseurAttente curseur;
@@ -789,11 +792,11 @@ bool TDTelechargement::TelechargeTout() {
     std::memset(enregistreur.AdresseIp, 0, sizeof enregistreur.AdresseIp);
     plat::text::CopyField(enregistreur.AdresseIp, saisie, 39);
     std::memset(enregistreur.AlarmeGestionIp, 0, sizeof enregistreur.AlarmeGestionIp);
-    plat::text::CopyField(enregistreur.AlarmeGestionIp,
-                          std::string_view(ModeleSites.AdresseEnregistreur,
-                                           ::strnlen(ModeleSites.AdresseEnregistreur,
-                                                     sizeof ModeleSites.AdresseEnregistreur)),
-                          39);
+    plat::text::CopyField(
+        enregistreur.AlarmeGestionIp,
+        std::string_view(sites_.AdresseEnregistreur,
+                         ::strnlen(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur)),
+        39);
     depot.DeposeOctets(
         CibleLocale("enregistreurs_v1.dat", 0),
         std::string(reinterpret_cast<const char*>(&enregistreur), sizeof enregistreur));
@@ -807,7 +810,9 @@ bool TDTelechargement::TelechargeTout() {
 
 // ---- Several recorders ----------------------------------------------------------------------
 
-TDTelechargementMulti::TDTelechargementMulti(QWidget* owner) : plat::Form(owner) {
+TDTelechargementMulti::TDTelechargementMulti(QWidget* owner, TModeleSites& sites,
+                                             const TDelaisViewer& delais)
+    : plat::Form(owner), sites_(sites), delais_(delais) {
   setObjectName("DTelechargementMulti");
   SetCaption(kTitre);
   resize(600, 400);
@@ -874,7 +879,7 @@ void TDTelechargementMulti::FormCreate() {
   setPalette(p);
   AppliqueCouleursBouton(QSBouton1);
   AppliqueCouleursBouton(QSBouton2);
-  NbEnreg->setText(QString::number(ModeleSites.NbSites));
+  NbEnreg->setText(QString::number(sites_.NbSites));
   ConstruitGrilleSites();
   connect(NbEnreg, &QLineEdit::textChanged, this, [this] { NbEnregChange(); });
 }
@@ -905,7 +910,7 @@ void TDTelechargementMulti::DetruitGrilleSites() {
 void TDTelechargementMulti::ConstruitGrilleSites() {
   const int n = std::atoi(plat::text::FromQString(NbEnreg->text()).c_str());
   if (n < 1 || n > kNbMaxSites) return;
-  ModeleSites.NbSites = n;
+  sites_.NbSites = n;
   QWidget* grille = Box->widget();
   grille->resize(570, n * 22 + 4);
   auto etiquette = [&](const char* texte, int x, int y) {
@@ -925,11 +930,11 @@ void TDTelechargementMulti::ConstruitGrilleSites() {
     const int y = i * 22;
     TLigneSite l;
     l.LibelleNom = etiquette("Libell\xE9", 5, y);
-    l.Nom = saisie("Nom", i, FieldText(ModeleSites.NomsSites[i], 20), 61, y, 145);
+    l.Nom = saisie("Nom", i, FieldText(sites_.NomsSites[i], 20), 61, y, 145);
     l.LibelleAdresse = etiquette("Adresse ip", 221, y);
-    l.Adresse = saisie("Adresse", i, FieldText(ModeleSites.AdressesSites[i], 20), 277, y, 145);
+    l.Adresse = saisie("Adresse", i, FieldText(sites_.AdressesSites[i], 20), 277, y, 145);
     l.LibellePort = etiquette("Port tcp", 437, y);
-    l.PortTcp = saisie("Port", i, Format("%d", ModeleSites.PortsSites[i]), 481, y, 81);
+    l.PortTcp = saisie("Port", i, Format("%d", sites_.PortsSites[i]), 481, y, 81);
     Lignes.push_back(l);
   }
 }
@@ -963,7 +968,8 @@ int TDTelechargementMulti::TelechargeFichierSite(const std::string& nom, int sit
     return 0;
   }
   std::string recu, motif;
-  const TIssueTransfert issue = TransfereFichierConfig(distant, kFichierTaille, recu, &motif);
+  const TIssueTransfert issue =
+      TransfereFichierConfig(delais_, sites_, distant, kFichierTaille, recu, &motif);
   if (issue == TIssueTransfert::Absent) {
     AvanceJauge();
     depot_->Supprime(cible, site);
@@ -987,7 +993,7 @@ int TDTelechargementMulti::TelechargeFichierSite(const std::string& nom, int sit
           : Format("Serveur %.20s injoignable, voulez continuer sans celui-ci ?", nomSite.c_str());
   const int reponse = dlg::ShowMessage(question, kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION);
   if (reponse == dlg::IDYES) return -2;
-  ModeleSites.NbSites = nbSitesInitial_;
+  sites_.NbSites = nbSitesInitial_;
   SetModalResult(plat::mrCancel);
   Close();
   return -1;
@@ -1072,7 +1078,7 @@ bool TDTelechargementMulti::TelechargeTout() {
     }
   }
   // 2.
-  nbSitesInitial_ = ModeleSites.NbSites;
+  nbSitesInitial_ = sites_.NbSites;
   Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
   const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   Jauge->setRange(0, 15 * std::max(1, static_cast<int>(Lignes.size())));
@@ -1091,7 +1097,7 @@ bool TDTelechargementMulti::TelechargeTout() {
     const std::string nomSite = plat::text::FromQString(Lignes[i].Nom->text());
     std::error_code e;
     fs::create_directories(Local(Format("%.200s\\%.20s", Dossiers.RepDonnees.c_str(), nomSite.c_str())), e);
-    CopieTexte(ModeleSites.AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
+    CopieTexte(sites_.AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
     Modes.PortVideo = std::atoi(plat::text::FromQString(Lignes[i].PortTcp->text()).c_str());
     int r = 0;
     try {
@@ -1119,18 +1125,19 @@ bool TDTelechargementMulti::TelechargeTout() {
   curseur.Restaure();
   Jauge->setValue(Jauge->maximum());
   repaint();
-  ModeleSites.NbSites = nbSitesInitial_;
+  sites_.NbSites = nbSitesInitial_;
   return true;
 }
 
-void ExecuteTelechargement(QWidget* owner, const TResolveurAdresse& resoudre) {
-  TDTelechargement* d = plat::NewForm<TDTelechargement>(owner, resoudre);
+void ExecuteTelechargement(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais,
+                           const TResolveurAdresse& resoudre) {
+  TDTelechargement* d = plat::NewForm<TDTelechargement>(owner, sites, delais, resoudre);
   d->ShowModal();
   plat::DestroyForm(d);
 }
 
-void ExecuteTelechargementMulti(QWidget* owner) {
-  TDTelechargementMulti* d = plat::NewForm<TDTelechargementMulti>(owner);
+void ExecuteTelechargementMulti(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais) {
+  TDTelechargementMulti* d = plat::NewForm<TDTelechargementMulti>(owner, sites, delais);
   d->ShowModal();
   plat::DestroyForm(d);
 }

@@ -26,6 +26,7 @@
 #include "suite/records/user.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
 
 class QCheckBox;
 class QLabel;
@@ -115,11 +116,13 @@ enum class TIssueTransfert {
 inline constexpr std::int64_t kLongueurMaxFichierConfig = 64 * 1024 * 1024;
 std::int64_t LongueurMaxConfig(const std::string& cheminDistant);
 // genreFichier: kFichierTaille (plain) or kFichierCamHeb (hosted, the current user's login
-// and password). The host and port are AdresseEnregistreur and PortVideo. The transfer goes
-// through the query client's temporary file (fichierRecu), which is deleted whatever the
-// outcome but Recu (then the caller moves it). For ReponseIncorrecte, motif (when given) says
+// and password). The host and port are the site model's AdresseEnregistreur and PortVideo; the
+// query client waits as the wait tables say. The
+// transfer goes through the query client's temporary file (fichierRecu), which is deleted whatever
+// the outcome but Recu (then the caller moves it). For ReponseIncorrecte, motif (when given) says
 // what was wrong, in the operator's words.
-TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::int32_t genreFichier,
+TIssueTransfert TransfereFichierConfig(const TDelaisViewer& delais, const TModeleSites& sites,
+                                       const std::string& cheminDistant, std::int32_t genreFichier,
                                        std::string& fichierRecu, std::string* motif = nullptr);
 
 // Hosted mode: the users file received from the recorder reduced to the one record of the
@@ -133,8 +136,12 @@ class TDTelechargement : public plat::Form {
   Q_OBJECT
 
  public:
-  // resoudre: the resolution of the typed recorder name.
-  TDTelechargement(QWidget* owner, TResolveurAdresse resoudre);
+  // sites: the site model whose recorder address (and hosted user) the download uses and sets;
+  // delais: the wait tables (the close after the gauge is full); resoudre: the resolution of
+  // the typed recorder name.
+  TDTelechargement(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais,
+                   TResolveurAdresse resoudre);
+  const TDelaisViewer& Delais() const { return delais_; }
 
   TPanel* PanelTitre;
   QLineEdit* AdresseIP;  // at most 39 characters
@@ -174,6 +181,8 @@ class TDTelechargement : public plat::Form {
   // The sequence of "OK" with a staging folder; true when it went to its end.
   bool Telecharge(TDepotTelechargement& depot, bool recupImages);
   void FichiersImages(bool& arret);
+  TModeleSites& sites_;
+  const TDelaisViewer& delais_;
   const TResolveurAdresse resoudre_;
   TDepotTelechargement* depot_ = nullptr;
 };
@@ -184,7 +193,10 @@ class TDTelechargementMulti : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDTelechargementMulti(QWidget* owner);
+  // sites: the site model whose site list the download shows and sets; delais: the wait
+  // tables (the close after the gauge is full).
+  TDTelechargementMulti(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais);
+  const TDelaisViewer& Delais() const { return delais_; }
 
   QLineEdit* NbEnreg;  // at most 2 characters
   QScrollArea* Box;
@@ -227,10 +239,14 @@ class TDTelechargementMulti : public plat::Form {
  private:
   // Whole download of one site into the staging folder: 0, -1 or -2 as above.
   int TelechargeSite(int site, bool recupImages);
+  TModeleSites& sites_;
+  const TDelaisViewer& delais_;
   TDepotTelechargement* depot_ = nullptr;
   std::int32_t nbSitesInitial_ = 0;
 };
 
-// The dialogs as the main window runs them: created with the owner, shown modally, deleted.
-void ExecuteTelechargement(QWidget* owner, const TResolveurAdresse& resoudre);
-void ExecuteTelechargementMulti(QWidget* owner);
+// The dialogs as the main window runs them: created with the owner and the owners of the state
+// they use, shown modally, deleted.
+void ExecuteTelechargement(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais,
+                           const TResolveurAdresse& resoudre);
+void ExecuteTelechargementMulti(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais);

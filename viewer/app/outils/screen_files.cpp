@@ -75,7 +75,7 @@ std::string CheminFichierEcran(const std::string& nom) {
 
 std::string TexteFichierEcran() {
   std::string texte = Format("%d\r\n", Tuiles.CodeMosaique);
-  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
+  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(JeuVoies, ModeleSites, t) + "\r\n";
   return texte;
 }
 

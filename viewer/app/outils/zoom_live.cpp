@@ -92,7 +92,7 @@ TDZoomLive::TDZoomLive(QWidget* owner) : plat::Form(owner) {
   Image1->setAlignment(Qt::AlignCenter);
   Image1->setMinimumSize(1, 1);
   pile->addWidget(Image1, 1);
-  QSDirectXH264_1 = new TQSDirectX2(this);
+  QSDirectXH264_1 = new TQSDirectX2(this, DelaisViewer);
   QSDirectXH264_1->setObjectName("QSDirectXH264_1");
   QSDirectXH264_1->setMinimumSize(1, 1);
   QSDirectXH264_1->hide();
@@ -121,13 +121,13 @@ void TDZoomLive::resizeEvent(QResizeEvent* event) {
 void TDZoomLive::showEvent(QShowEvent* event) {
   plat::Form::showEvent(event);
   Visible = true;
-  InvalideIconesAffichage();
+  InvalideIconesAffichage(Tuiles, JeuVoies);
 }
 
 void TDZoomLive::hideEvent(QHideEvent* event) {
   plat::Form::hideEvent(event);
   Visible = false;
-  InvalideIconesAffichage();
+  InvalideIconesAffichage(Tuiles, JeuVoies);
 }
 
 void TDZoomLive::Montre() {

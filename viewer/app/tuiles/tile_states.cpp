@@ -139,7 +139,7 @@ void MajIconesTuiles() {
     tuiles->MontreElement(t, TElementTuile::Incrustation, incrustation != nullptr);
   }
   // The display threads give the live state of their tiles' icons again.
-  InvalideIconesAffichage();
+  InvalideIconesAffichage(Tuiles, JeuVoies);
 }
 
 void AfficheLogoTuile(int t) {

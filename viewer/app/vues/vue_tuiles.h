@@ -2,14 +2,17 @@
 // gives it (TLecteurPrincipale implements it; a test gives a fake one).
 //
 // A tile is known by its index 0..15. Its elements are the picture, the title bar and the
-// title bar's icons; a feature shows or hides them, watches their mouse events and asks which
-// element an object that sent an event is, without reaching the widgets themselves. Main
-// thread only. This header knows no feature and no widget class.
+// title bar's icons (TElementTuile and their table, viewer/live/tile_elements.h); a feature
+// shows or hides them, watches their mouse events and asks which element an object that sent
+// an event is, without reaching the widgets themselves. Main thread only. This header knows no
+// feature and no widget class.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "viewer/live/tile_elements.h"
 
 class QAction;
 class QImage;
@@ -18,23 +21,6 @@ class QPoint;
 class QRect;
 class QWidget;
 class TImageTuile;
-
-// The elements of a tile: its picture, its title bar and the title bar's icons (alarm marks,
-// recording on and off, sound on and off, photo, pan-tilt-zoom, the overlay label).
-enum class TElementTuile {
-  Aucun,
-  Image,
-  Titre,
-  Alarme,
-  NoAlarme,
-  Rec,
-  NoRec,
-  Son,
-  NoSon,
-  Photo,
-  Ptz,
-  Incrustation,
-};
 
 // The pictures of a map tile's icons: a camera at rest and in alarm, an input's state on and
 // off, a push button's on and off.
