@@ -52,10 +52,10 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     EnregistreMessagesFenetre();
     JeuVoies.InitialiseVoies();
     ModeleSites.Vide();
-    InstalleEvenementsViewer();
+    InstalleEvenementsViewer(ProprietairesDuProcessus());
     // The alarm list and the thumbnail: the window's modules of the events.
     modules_.AfficheVueAlarmes = AfficheVueAlarmesFenetre;
-    modules_.FermeVignette = [] { FermeVignette(); };
+    modules_.FermeVignette = [] { FermeVignette(JeuVoies); };
     // The mosaic reaches the program's tile states, camera tree, thumbnail, drop and measure
     // windows (the tiles' default picture hides them).
     modules_.Mosaique = ModulesMosaiqueViewer();
@@ -74,7 +74,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
                                                  ProprietairesDuProcessus());
     LecteurPrincipale = fenetre_;
-    CreeVignette();
+    CreeVignette(JeuVoies, DelaisViewer);
     CreeConsigne();
     ModeleSites.ConnexionAnonyme = 1;
   }

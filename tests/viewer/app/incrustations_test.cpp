@@ -94,9 +94,9 @@ TEST_F(Incrustations, KeypadIndexIsThePlaceOfItsAccessControlInItsFile) {
   using sites_test::OctetsAcces;
   inst_.WriteFile("DONNEES/acces_v1.dat",
                   OctetsAcces(1, "Entree", {5}) + OctetsAcces(2, "Porte", {5}) + "court");
-  EXPECT_EQ(IndexAccesDuNom("Porte"), 1);
-  EXPECT_EQ(IndexAccesDuNom("Entree"), 0);
-  EXPECT_EQ(IndexAccesDuNom("Porte "), -1);
+  EXPECT_EQ(IndexAccesDuNom(ModeleSites, "Porte"), 1);
+  EXPECT_EQ(IndexAccesDuNom(ModeleSites, "Entree"), 0);
+  EXPECT_EQ(IndexAccesDuNom(ModeleSites, "Porte "), -1);
   // In multi-site mode the first site that has it gives its index in its own file.
   ModeleSites.ModeMulti = 1;
   ModeleSites.NbSites = 2;
@@ -106,11 +106,11 @@ TEST_F(Incrustations, KeypadIndexIsThePlaceOfItsAccessControlInItsFile) {
   inst_.WriteFile("DONNEES/Sud/acces_v1.dat",
                   OctetsAcces(1, "Quai", {5}) + OctetsAcces(2, "Cour", {5}) +
                       OctetsAcces(3, "Porte", {5}));
-  EXPECT_EQ(IndexAccesDuNom("Porte"), 2);
-  EXPECT_EQ(IndexAccesDuNom("Entree"), 0);
+  EXPECT_EQ(IndexAccesDuNom(ModeleSites, "Porte"), 2);
+  EXPECT_EQ(IndexAccesDuNom(ModeleSites, "Entree"), 0);
   ModeleSites.ModeMulti = 0;
   ModeleSites.ModeZones = 1;
-  EXPECT_EQ(IndexAccesDuNom("Porte"), -1);
+  EXPECT_EQ(IndexAccesDuNom(ModeleSites, "Porte"), -1);
 }
 
 TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
@@ -141,11 +141,11 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   // Outside the layout, or in zone mode, the label does nothing.
   texte.hide();
   Mosaique(5);
-  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
+  BasculeIncrustationTuile(JeuVoies, ModeleSites, fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
   Mosaique(2);
   ModeleSites.ModeZones = 1;
-  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
+  BasculeIncrustationTuile(JeuVoies, ModeleSites, fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
 }
 
@@ -201,7 +201,7 @@ TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
   leo.Caisses[2].CodeCaisse = 16;
   CopieTexte(leo.Caisses[2].LibelleCaisse, "Caisse 16");
   JeuVoies[0].NbMesures = 1;
-  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 0);
+  BasculeIncrustationTuile(JeuVoies, ModeleSites, fenetre_->Modules().Incrustations, 0);
   EXPECT_EQ(montres, (std::vector<std::pair<int, std::string>>{{4, "Caisse 4"}, {16, "Caisse 16"}}));
 }
 

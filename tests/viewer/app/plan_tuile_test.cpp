@@ -70,7 +70,7 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     Carte(1, 2, "Sous-sol");
   }
   void TearDown() override {
-    for (int t = 0; t < kNbTuilesMax; ++t) DetruitObjetsPlan(t);
+    for (int t = 0; t < kNbTuilesMax; ++t) DetruitObjetsPlan(JeuVoies, t);
     FenetreEvenementsTest::TearDown();
   }
   static TPlanVisu& Carte(int m, std::uint32_t id, const char* nom) {
@@ -164,11 +164,11 @@ TEST_F(PlanTuile, IconsStandOverTheTilePictureAndFollowIt) {
 
   // The tile is laid out again: the icons follow its picture (a map tile is on no slot).
   ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->setGeometry(10, 30, 200, 100);
-  PositionneObjetsPlan();
+  PositionneObjetsPlan(ProprietairesDuProcessus());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->pos(), QPoint(60, 80));
   EXPECT_EQ(ObjetsPlan.Boutons[0]->pos(), QPoint(160, 55));
 
-  DetruitObjetsPlan(0);
+  DetruitObjetsPlan(JeuVoies, 0);
   EXPECT_TRUE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_TRUE(ObjetsPlan.Boutons[0].isNull());
 }
@@ -186,7 +186,7 @@ TEST_F(PlanTuile, OutputButtonsOnlyForASessionThatMayDriveOutputs) {
     ModeleSites.ConnexionAnonyme = c.anonyme ? 1 : 0;
     CreeIconesPlan(*fenetre_, 0, 0);
     EXPECT_EQ(!ObjetsPlan.Commandes[0].isNull(), c.bouton) << c.anonyme << int(c.masquer);
-    DetruitObjetsPlan(0);
+    DetruitObjetsPlan(JeuVoies, 0);
   }
 }
 
@@ -223,16 +223,16 @@ TEST_F(PlanTuile, SwitchAndPushButtonsQueueTheirOutputCommands) {
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOn));
   JeuVoies[1].DemandeIO = 0;
   Horloge = 5003;
-  RelachePoussoirsPlan(Horloge);
+  RelachePoussoirsPlan(Tuiles, ModeleSites, Horloge);
   EXPECT_EQ(JeuVoies[1].DemandeIO, 0);
   Horloge = 5004;
-  RelachePoussoirsPlan(Horloge);
+  RelachePoussoirsPlan(Tuiles, ModeleSites, Horloge);
   EXPECT_EQ(JeuVoies[1].DemandeIO, 1);
   EXPECT_EQ(JeuVoies[1].EtatIO, 0);
   EXPECT_EQ(p.Commandes[1].Enfonce, 0);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOff));
   JeuVoies[1].DemandeIO = 0;
-  RelachePoussoirsPlan(Horloge);
+  RelachePoussoirsPlan(Tuiles, ModeleSites, Horloge);
   EXPECT_EQ(JeuVoies[1].DemandeIO, 0);
 
   // A button index past the map's buttons does nothing.
@@ -241,7 +241,7 @@ TEST_F(PlanTuile, SwitchAndPushButtonsQueueTheirOutputCommands) {
 
   // A map shown again shows the switch as it was left.
   CliqueBoutonPlanES(*fenetre_, 0);
-  DetruitObjetsPlan(0);
+  DetruitObjetsPlan(JeuVoies, 0);
   CreeIconesPlan(*fenetre_, 0, 0);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[0]), Modele(TModeleIcone::PoussoirOn));
 }
@@ -332,7 +332,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
 
   // A target map that does not exist: the tile is left without a map.
   Tuiles.PlanCourant = 0;
-  DetruitObjetsPlan(0);
+  DetruitObjetsPlan(JeuVoies, 0);
   CreeIconesPlan(*fenetre_, 0, 0);
   CliqueLienPlan(*fenetre_, 2);
   TimerBoutonPlanTimer(*fenetre_);
@@ -350,23 +350,23 @@ TEST_F(PlanTuile, CameraPointsShowTheAlarmsOfTheEventsForFiveSeconds) {
   // The recorder reports the camera's alarm: its point is in alarm until 5 s have passed.
   Horloge = 2000;
   EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ALARME, 7, 1));
-  MajAlarmesPlan(Horloge);
+  MajAlarmesPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), Modele(TModeleIcone::CameraAlarme));
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::Camera));
   Horloge = 2005;
-  MajAlarmesPlan(Horloge);
+  MajAlarmesPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), Modele(TModeleIcone::CameraAlarme));
   Horloge = 2006;
-  MajAlarmesPlan(Horloge);
+  MajAlarmesPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), normal);  // its own picture again
   EXPECT_EQ(p.AlarmesCameras[0], 0);
 
   // A motion event marks the point the same way.
   Evenement(1, 8);
-  MajAlarmesPlan(Horloge);
+  MajAlarmesPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::CameraAlarme));
   Horloge = 2012;
-  MajAlarmesPlan(Horloge);
+  MajAlarmesPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::Camera));
 }
 
@@ -382,13 +382,13 @@ TEST_F(PlanTuile, StateIndicatorsTakeTheStatesOfTheirInputs) {
   EvenementEtatEntree(*fenetre_, 3u << 16, (1 << 16) | 1);
   EvenementEtatEntree(*fenetre_, 3u << 16, (1 << 16) | 5);
   ASSERT_EQ(EtatEvenements.NbEtatsEntrees, 2);
-  MajEtatsPlan();
+  MajEtatsPlan(Tuiles, ModeleSites);
   EXPECT_EQ(Image(ObjetsPlan.Etats[0]), Modele(TModeleIcone::EtatOn));
   EXPECT_EQ(Image(ObjetsPlan.Etats[1]), Modele(TModeleIcone::EtatOff));
   ASSERT_EQ(EtatEvenements.NbEtatsEntrees, 1);
   EXPECT_EQ(EtatEvenements.EtatsEntrees[0].Entree, 5);
   EvenementEtatEntree(*fenetre_, 3u << 16, 1);
-  MajEtatsPlan();
+  MajEtatsPlan(Tuiles, ModeleSites);
   EXPECT_EQ(Image(ObjetsPlan.Etats[0]), Modele(TModeleIcone::EtatOff));
 }
 
@@ -417,7 +417,7 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
             PositionIconePlan(ComposantTuile<TImageTuile>(*fenetre_, "Image", 0), 50, 50));
 
   // Map 1 from the camera tree dropped on tile 3.
-  DetruitObjetsPlan(0);
+  DetruitObjetsPlan(JeuVoies, 0);
   Tuiles.SelectionPlan = 1;
   RelacheTuile(*fenetre_, 3);
   EXPECT_EQ(JeuVoies[3].TuilePlan, 1);
@@ -508,7 +508,7 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
     // The tiles as a live screen lays them out, one camera point in alarm.
     ModeleSites.Plans[1].AlarmesCameras[1] = 1;
     JeuVoies[1].HeureMouvement = static_cast<std::int32_t>(Horloge);
-    MajAlarmesPlan(Horloge);
+    MajAlarmesPlan(ProprietairesDuProcessus(), Horloge);
     CliqueBoutonPlanES(*fenetre_, 0);
     fenetre_->setGeometry(0, 0, 1280, 800);
     fenetre_->show();

@@ -134,7 +134,7 @@ TEST(ZoneRights, RightsOfAReplyAndOfTheCommandLine) {
 
 TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
   Utilisateurs({{"bob", "pw"}, {"alice", "Secret", true}});
-  TDIdentification* d = plat::NewForm<TDIdentification>(nullptr);
+  TDIdentification* d = plat::NewForm<TDIdentification>(nullptr, ModeleSites, DelaisViewer);
   ASSERT_FALSE(d->ListeNom->isHidden());
   ASSERT_EQ(d->ListeNom->count(), 2);
   EXPECT_EQ(d->ListeNom->itemText(0), QStringLiteral("alice"));  // sorted, first selected
@@ -164,7 +164,7 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
 
   // Reading locally, the login goes to the history instead.
   Modes.LectureLocale = 1;
-  d = plat::NewForm<TDIdentification>(nullptr);
+  d = plat::NewForm<TDIdentification>(nullptr, ModeleSites, DelaisViewer);
   d->ListeNom->setEditText(QStringLiteral("bob"));
   d->Mdp->setText(QStringLiteral("pw"));
   d->Identifie();
@@ -180,7 +180,7 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
 TEST_F(SessionTest, UnreadableUsersFileClosesTheDialogWithItsError) {
   // A folder at the file's path: unreadable, also for root.
   ASSERT_EQ(::mkdir(inst_.Data("utilisateurs_v1.dat").c_str(), 0755), 0);
-  TDIdentification* d = plat::NewForm<TDIdentification>(nullptr);
+  TDIdentification* d = plat::NewForm<TDIdentification>(nullptr, ModeleSites, DelaisViewer);
   EXPECT_EQ(d->ListeNom->count(), 0);
   d->ListeNom->setEditText(QStringLiteral("alice"));
   boxes_.Answer(dlg::IDOK);
@@ -195,7 +195,7 @@ TEST_F(SessionTest, UnreadableUsersFileClosesTheDialogWithItsError) {
 
 TEST_F(SessionTest, HostedModeTakesTheNameAndPasswordAsTyped) {
   Modes.ModeHeberge = 1;
-  TDIdentification* d = plat::NewForm<TDIdentification>(nullptr);
+  TDIdentification* d = plat::NewForm<TDIdentification>(nullptr, ModeleSites, DelaisViewer);
   d->ListeNom->setEditText(QStringLiteral("client7"));
   d->Mdp->setText(QStringLiteral("motdepasse"));
   d->BoutonOKClick(d->BoutonOK);
@@ -232,7 +232,7 @@ class ZoneLoginTest : public SessionTest {
     SessionTest::TearDown();
   }
   TDIdentification* Dialogue(const char* nom, const char* mdp) {
-    TDIdentification* d = plat::NewForm<TDIdentification>(nullptr);
+    TDIdentification* d = plat::NewForm<TDIdentification>(nullptr, ModeleSites, DelaisViewer);
     d->EditNom->setText(QString::fromLatin1(nom));
     d->Mdp->setText(QString::fromLatin1(mdp));
     return d;

@@ -31,23 +31,29 @@ using plat::PauseSequence;
 // What is being dragged, as the drop found it: a drop that waits for its turn (another
 // sequence was in progress) is made with it.
 struct TGlisser {
-  std::int32_t Camera = Tuiles.SelectionCamera;
-  std::int32_t Plan = Tuiles.SelectionPlan;
-  std::int32_t CameraPlan = Tuiles.CameraPlanGlissee;
-  std::int32_t SourisX = Tuiles.DerniereSourisX;
-  std::int32_t SourisY = Tuiles.DerniereSourisY;
-  void Remet() const {
-    Tuiles.SelectionCamera = Camera;
-    Tuiles.SelectionPlan = Plan;
-    Tuiles.CameraPlanGlissee = CameraPlan;
-    Tuiles.DerniereSourisX = SourisX;
-    Tuiles.DerniereSourisY = SourisY;
+  explicit TGlisser(const TTuiles& tuiles)
+      : Camera(tuiles.SelectionCamera),
+        Plan(tuiles.SelectionPlan),
+        CameraPlan(tuiles.CameraPlanGlissee),
+        SourisX(tuiles.DerniereSourisX),
+        SourisY(tuiles.DerniereSourisY) {}
+  std::int32_t Camera;
+  std::int32_t Plan;
+  std::int32_t CameraPlan;
+  std::int32_t SourisX;
+  std::int32_t SourisY;
+  void Remet(TTuiles& tuiles) const {
+    tuiles.SelectionCamera = Camera;
+    tuiles.SelectionPlan = Plan;
+    tuiles.CameraPlanGlissee = CameraPlan;
+    tuiles.DerniereSourisX = SourisX;
+    tuiles.DerniereSourisY = SourisY;
   }
 };
 
 // The reset of a tile whose map flag was cleared (or is about to be set).
 void ReinitTuile(TLecteurPrincipale& fenetre, int t, bool effacePlan) {
-  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) fenetre.Proprietaires().Voies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   fenetre.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -56,16 +62,18 @@ void SelectionneNoeud(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
 }
 
 void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
-  const TPlanVisu& plan = ModeleSites.Plans[k];
+  TJeuVoies& voies = fenetre.Proprietaires().Voies;
+  TTuiles& tuiles = fenetre.Proprietaires().JeuTuiles;
+  const TPlanVisu& plan = fenetre.Proprietaires().Sites.Plans[k];
   fenetre.MontreElement(t, TElementTuile::Son, false);
   fenetre.MontreElement(t, TElementTuile::NoSon, false);
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(fenetre, t, false);
   std::string chemin;
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
@@ -78,21 +86,23 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.MontreElement(t, TElementTuile::Titre, false);
   QImage image;
   if (image.load(QString::fromStdString(chemin))) {
-    JeuVoies.SousVerrou(t, [&](TVoie&) {
+    voies.SousVerrou(t, [&](TVoie&) {
       if (TImageTuile* i = ImageTuile(t)) i->ChargeImage(image);
     });
   }
-  Tuiles.PlanCourant = k;
+  tuiles.PlanCourant = k;
   fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
-  Tuiles.Avis.Annonce(
+  tuiles.Avis.Annonce(
       {.Genre = TGenreChangementTuiles::Plan, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
 plat::TSequence DeposeCamera(TLecteurPrincipale& fenetre, int t, TCameraSite camera, bool table) {
+  const TProprietaires& p = fenetre.Proprietaires();
+  TJeuVoies& voies = p.Voies;
   bool son = false;
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 0;
     CopieCameraVoie(camera, v);
     son = v.SonDisponible != 0;
@@ -110,20 +120,22 @@ plat::TSequence DeposeCamera(TLecteurPrincipale& fenetre, int t, TCameraSite cam
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
-  if (table) co_await PauseSequence(DelaisViewer.DelaisDepot.Camera);
-  JeuVoies.SousVerrou(t, [](TVoie& v) {
+  if (table) co_await PauseSequence(p.Delais.DelaisDepot.Camera);
+  voies.SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
   });
   if (Etat.ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
-  if (ModeleSites.ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
-  Tuiles.Avis.Annonce(
+  if (p.Sites.ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
+  p.JeuTuiles.Avis.Annonce(
       {.Genre = TGenreChangementTuiles::Camera, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
 // The tile's camera (or map) taken off: the tile shows its default picture and its channel
 // stays on no tile until something is put there again.
 plat::TSequence RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
+  const TProprietaires& p = fenetre.Proprietaires();
+  TJeuVoies& voies = p.Voies;
   for (TElementTuile icone : {TElementTuile::Son, TElementTuile::NoSon, TElementTuile::Ptz,
                               TElementTuile::Incrustation, TElementTuile::Alarme,
                               TElementTuile::NoAlarme}) {
@@ -132,9 +144,9 @@ plat::TSequence RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   fenetre.CouleurTitre(t, LookCommun.LookCouleurTitre);
   fenetre.VideTitre(t);
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
-  JeuVoies.SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
-  co_await PauseSequence(DelaisViewer.DelaisDepot.Retrait);
-  JeuVoies.SousVerrou(t, [](TVoie& v) {
+  voies.SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
+  co_await PauseSequence(p.Delais.DelaisDepot.Retrait);
+  voies.SousVerrou(t, [](TVoie& v) {
     v.NomCamera[0] = v.Site[0] = '\0';
     v.PtzAutorise = 0;
     v.BlocLEO.Nb = 0;
@@ -147,32 +159,33 @@ plat::TSequence RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.DirectActif = 0;
   });
   ReinitTuile(fenetre, t, true);
-  co_await PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
+  co_await PauseSequence(p.Delais.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
-  JeuVoies.SousVerrou(t, [](TVoie& v) {
+  voies.SousVerrou(t, [](TVoie& v) {
     v.EmplacementAffichage = -1;
     v.VoieEnregistreur = -1;
   });
-  co_await PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
+  co_await PauseSequence(p.Delais.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
-  Tuiles.Avis.Annonce(
+  p.JeuTuiles.Avis.Annonce(
       {.Genre = TGenreChangementTuiles::Retrait, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
 }  // namespace
 
-void AnnuleGlisser() {
-  Tuiles.SelectionCamera = -1;
-  Tuiles.SelectionPlan = -1;
-  Tuiles.CameraPlanGlissee = -1;
+void AnnuleGlisser(TTuiles& tuiles) {
+  tuiles.SelectionCamera = -1;
+  tuiles.SelectionPlan = -1;
+  tuiles.CameraPlanGlissee = -1;
 }
 
 int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y) {
-  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+  const TModeleSites& sites = fenetre.Proprietaires().Sites;
+  for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
     // Where the tile really lies on the screen, bars and frame included.
     QRect r;
     if (!fenetre.RectangleEcranTuile(i, r)) continue;
@@ -188,8 +201,9 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
   const TImageTuile* image = fenetre.ImageDeTuile(t);
   if (image == nullptr) return;
   const QPoint p = image->mapFromGlobal(QPoint(x, y));
-  Tuiles.DerniereSourisX = p.x() < 0 ? 0 : p.x();
-  Tuiles.DerniereSourisY = p.y();
+  TTuiles& tuiles = fenetre.Proprietaires().JeuTuiles;
+  tuiles.DerniereSourisX = p.x() < 0 ? 0 : p.x();
+  tuiles.DerniereSourisY = p.y();
   RelacheTuile(fenetre, t);
 }
 
@@ -198,15 +212,20 @@ namespace {
 // The drop's steps, with what was dragged when it was asked (a drop that waited for its turn
 // is made with it).
 plat::TSequence Relache(TLecteurPrincipale& fenetre, int tuile, TGlisser glisse) {
-  glisse.Remet();
+  const TProprietaires& p = fenetre.Proprietaires();
+  TJeuVoies& voies = p.Voies;
+  TTuiles& tuiles = p.JeuTuiles;
+  const TModeleSites& sites = p.Sites;
+  glisse.Remet(tuiles);
   // 1.
   const std::int64_t maintenant = plat::dt::SteadyMs();
-  if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule && maintenant - Tuiles.DerniereBascule < 500)
+  if (tuiles.DerniereBascule != 0 && maintenant >= tuiles.DerniereBascule &&
+      maintenant - tuiles.DerniereBascule < 500)
     co_return;
-  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) co_return;
-  if (!DroitModifAffichage()) co_return;
+  if (tuile < 0 || tuile >= sites.NbTuiles || tuile >= kNbTuilesMax) co_return;
+  if (!DroitModifAffichage(tuiles, sites)) co_return;
   // 2. Released left of the picture it was pressed on: the tile loses its camera.
-  if (Tuiles.DerniereSourisX < 0) {
+  if (tuiles.DerniereSourisX < 0) {
     co_await RetireCameraTuile(fenetre, tuile);
     co_return;
   }
@@ -214,33 +233,38 @@ plat::TSequence Relache(TLecteurPrincipale& fenetre, int tuile, TGlisser glisse)
   if (EtatIncrustations.ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
     fenetre.Modules().Mosaique.MasqueMultiVues();
   }
-  JeuVoies.SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
-  const int plan = Tuiles.SelectionPlan >= 0 && Tuiles.SelectionPlan < ModeleSites.NbPlansVisu ? Tuiles.SelectionPlan : -1;
+  voies.SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
+  const int plan = tuiles.SelectionPlan >= 0 && tuiles.SelectionPlan < sites.NbPlansVisu
+                       ? tuiles.SelectionPlan
+                       : -1;
   const int camera =
-      plan < 0 && Tuiles.SelectionCamera >= 0 && Tuiles.SelectionCamera < ModeleSites.NbCamerasSites ? Tuiles.SelectionCamera : -1;
-  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu;
-  const int cameraPlan = plan < 0 && camera < 0 && planValide && Tuiles.CameraPlanGlissee >= 0 &&
-                                 Tuiles.CameraPlanGlissee < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras
-                             ? Tuiles.CameraPlanGlissee
-                             : -1;
+      plan < 0 && tuiles.SelectionCamera >= 0 && tuiles.SelectionCamera < sites.NbCamerasSites
+          ? tuiles.SelectionCamera
+          : -1;
+  const bool planValide = tuiles.PlanCourant >= 0 && tuiles.PlanCourant < sites.NbPlansVisu;
+  const int cameraPlan =
+      plan < 0 && camera < 0 && planValide && tuiles.CameraPlanGlissee >= 0 &&
+              tuiles.CameraPlanGlissee < sites.Plans[tuiles.PlanCourant].NbCameras
+          ? tuiles.CameraPlanGlissee
+          : -1;
   if (plan < 0 && camera < 0 && cameraPlan < 0) co_return;
   // 4.
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
-  DetruitObjetsPlan(tuile);
-  JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-  co_await PauseSequence(DelaisViewer.DelaisDepot.ArretVoie);
+  DetruitObjetsPlan(voies, tuile);
+  voies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+  co_await PauseSequence(p.Delais.DelaisDepot.ArretVoie);
   // 5. and 6.
   if (plan >= 0) {
     DeposePlan(fenetre, tuile, plan);
   } else if (camera >= 0) {
-    co_await DeposeCamera(fenetre, tuile, ModeleSites.CamerasSites[camera], true);
+    co_await DeposeCamera(fenetre, tuile, sites.CamerasSites[camera], true);
   } else {
-    co_await DeposeCamera(fenetre, tuile, ModeleSites.Plans[Tuiles.PlanCourant].Cameras[cameraPlan],
+    co_await DeposeCamera(fenetre, tuile, sites.Plans[tuiles.PlanCourant].Cameras[cameraPlan],
                           false);
   }
   // 7.
-  AnnuleGlisser();
+  AnnuleGlisser(tuiles);
   fenetre.CocheOption(TOptionVue::TailleReelle, false);
   Etat.TailleReelle = 0;
   PlaceImageTuile(0);
@@ -252,6 +276,7 @@ plat::TSequence Relache(TLecteurPrincipale& fenetre, int tuile, TGlisser glisse)
 }  // namespace
 
 void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
-  plat::TSequences::Fenetre().Lance(Relache(fenetre, tuile, TGlisser{}),
-                                    plat::TSequences::kFenetreLibre);
+  plat::TSequences::Fenetre().Lance(
+      Relache(fenetre, tuile, TGlisser(fenetre.Proprietaires().JeuTuiles)),
+      plat::TSequences::kFenetreLibre);
 }

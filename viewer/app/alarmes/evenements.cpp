@@ -80,30 +80,29 @@ enum Horodatage : int {
 };
 
 // "" for an anonymous connection outside ZONES mode, otherwise the user's login.
-std::string NomUtilisateur() {
-  if (ModeleSites.ConnexionAnonyme != 0 && ModeleSites.ModeZones == 0) return {};
-  return FieldText(ModeleSites.UtilisateurCourant.Login,
-                   sizeof ModeleSites.UtilisateurCourant.Login);
+std::string NomUtilisateur(const TModeleSites& sites) {
+  if (sites.ConnexionAnonyme != 0 && sites.ModeZones == 0) return {};
+  return FieldText(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login);
 }
 
 // Site addresses are compared only where several recorders feed the viewer.
-bool HoteCorrespond(const char* hote, const std::string& site) {
-  if (ModeleSites.ModeMulti == 0 && ModeleSites.ModeZones == 0) return true;
+bool HoteCorrespond(const TModeleSites& sites, const char* hote, const std::string& site) {
+  if (sites.ModeMulti == 0 && sites.ModeZones == 0) return true;
   return FieldText(hote, 20) == site;
 }
 
-bool Correspond(const TVoie& v, std::int32_t id, const std::string& site) {
-  return v.IdCamera == id && HoteCorrespond(v.Hote, site);
+bool Correspond(const TModeleSites& sites, const TVoie& v, std::int32_t id,
+                const std::string& site) {
+  return v.IdCamera == id && HoteCorrespond(sites, v.Hote, site);
 }
 
-int NbTuilesCourantes() {
-  return ModeleSites.NbTuiles < 0
-             ? 0
-             : (ModeleSites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : ModeleSites.NbTuiles);
+int NbTuilesCourantes(const TModeleSites& sites) {
+  return sites.NbTuiles < 0 ? 0 : (sites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : sites.NbTuiles);
 }
 
-bool PlanValide() {
-  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
+bool PlanValide(const TTuiles& tuiles, const TModeleSites& sites) {
+  return tuiles.PlanCourant >= 0 && tuiles.PlanCourant < sites.NbPlansVisu &&
+         tuiles.PlanCourant < kNbMaxPlansVisu;
 }
 
 // Drop rule "same second": true when the message is dropped; otherwise the stamp takes t.
@@ -203,24 +202,24 @@ void CopiePoints(const TPointsVisu& p, Nombre& nb, Coordonnees& x, Coordonnees& 
 // site only takes the mark (`multi`); otherwise each tile of that camera takes `premier`,
 // then the points of the camera's visualisation file (`points`), read outside the lock.
 template <class Multi, class Premier, class Points>
-void PointsEvenementTuiles(std::int32_t donnee, const std::string& site, Multi multi,
-                           Premier premier, Points points) {
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    if (ModeleSites.ModeMulti != 0) {
-      JeuVoies.SousVerrou(t, [&](TVoie& v) {
-        if (Correspond(v, donnee, site)) multi(v);
+void PointsEvenementTuiles(TJeuVoies& voies, const TModeleSites& sites, std::int32_t donnee,
+                           const std::string& site, Multi multi, Premier premier, Points points) {
+  for (int t = 0; t < NbTuilesCourantes(sites); ++t) {
+    if (sites.ModeMulti != 0) {
+      voies.SousVerrou(t, [&](TVoie& v) {
+        if (Correspond(sites, v, donnee, site)) multi(v);
       });
       continue;
     }
     bool concerne = false;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       if (v.IdCamera != donnee) return;
       concerne = true;
       premier(v);
     });
     if (!concerne) continue;
     const TPointsVisu p = LitFichierVisu(donnee);
-    JeuVoies.SousVerrou(t, [&](TVoie& v) { points(v, p); });
+    voies.SousVerrou(t, [&](TVoie& v) { points(v, p); });
   }
 }
 
@@ -238,14 +237,13 @@ bool NomFichierSimple(const std::string& nom) {
   return nom.find("..") == std::string::npos;
 }
 
-bool ActionsAutorisees() {
+bool ActionsAutorisees(const TModeleSites& sites) {
   if (Etat.ModeLive == 0) return false;
-  return ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.MontrerAlarmes != 0;
+  return sites.ConnexionAnonyme != 0 || sites.UtilisateurCourant.MontrerAlarmes != 0;
 }
 
-void ArreteToutesVoies() {
-  for (int v = 0; v < kNbVoies; ++v)
-    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+void ArreteToutesVoies(TJeuVoies& voies) {
+  for (int v = 0; v < kNbVoies; ++v) voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
 }
 
 }  // namespace
@@ -253,38 +251,42 @@ void ArreteToutesVoies() {
 // ---- Event handlers --------------------------------------------------------------------------
 
 void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
+  TJeuVoies& voies = fenetre.Proprietaires().Voies;
+  const TModeleSites& sites = fenetre.Proprietaires().Sites;
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
-      if (Correspond(v, id, site)) v.Defaut = etat;
+  for (int t = 0; t < NbTuilesCourantes(sites); ++t) {
+    voies.SousVerrou(t, [&](TVoie& v) {
+      if (Correspond(sites, v, id, site)) v.Defaut = etat;
     });
   }
   MajListeAlarmes(fenetre);
 }
 
 void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
-  if (ModeleSites.ModeZones != 0) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  TModeleSites& sites = p.Sites;
+  if (sites.ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+  for (int t = 0; t < NbTuilesCourantes(sites); ++t) {
     bool tuilePlan = false;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) {
       tuilePlan = v.TuilePlan != 0;
-      if (Correspond(v, donnee, site)) {
+      if (Correspond(sites, v, donnee, site)) {
         v.HeureMouvement = maintenant;
         v.CompteurMouvement = 1;
       }
     });
-    if (!tuilePlan || !PlanValide()) continue;
+    if (!tuilePlan || !PlanValide(p.JeuTuiles, sites)) continue;
     // A camera point of the map shown keeps its alarm time in the motion time of the channel
     // of the same index (the display clears the point 5 s after it).
-    TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
+    TPlanVisu& plan = sites.Plans[p.JeuTuiles.PlanCourant];
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != donnee) continue;
-      if (ModeleSites.ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
+      if (sites.ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = 1;
-      JeuVoies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
+      p.Voies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
     }
   }
   MajListeAlarmes(fenetre);
@@ -292,10 +294,11 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
 
 void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site) {
-  if (ModeleSites.ModeZones != 0) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  if (p.Sites.ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   PointsEvenementTuiles(
-      donnee, site,
+      p.Voies, p.Sites, donnee, site,
       [&](TVoie& v) {
         v.HeureObjet = maintenant;
         v.CompteurObjet = 1;
@@ -312,10 +315,11 @@ void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
 
 void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site, bool prendHeure) {
-  if (ModeleSites.ModeZones != 0) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  if (p.Sites.ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   PointsEvenementTuiles(
-      donnee, site,
+      p.Voies, p.Sites, donnee, site,
       [&](TVoie& v) {
         v.HeureSensInterdit = maintenant;
         v.CompteurSensInterdit = 1;
@@ -334,48 +338,53 @@ void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
   MajListeAlarmes(fenetre);
 }
 
-void EvenementEnregistrement(TLecteurPrincipale&, std::int32_t donnee, const std::string& site) {
+void EvenementEnregistrement(TLecteurPrincipale& fenetre, std::int32_t donnee,
+                             const std::string& site) {
+  TJeuVoies& voies = fenetre.Proprietaires().Voies;
+  TModeleSites& sites = fenetre.Proprietaires().Sites;
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
-      if (Correspond(v, id, site)) v.Enregistrement = etat;
+  for (int t = 0; t < NbTuilesCourantes(sites); ++t) {
+    voies.SousVerrou(t, [&](TVoie& v) {
+      if (Correspond(sites, v, id, site)) v.Enregistrement = etat;
     });
   }
-  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    TCameraSite& c = ModeleSites.CamerasSites[i];
-    if (c.IdCamera == id && HoteCorrespond(c.Hote, site)) c.Enregistrement = etat;
+  for (int i = 0; i < sites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    TCameraSite& c = sites.CamerasSites[i];
+    if (c.IdCamera == id && HoteCorrespond(sites, c.Hote, site)) c.Enregistrement = etat;
   }
 }
 
 void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
                                const std::string& site) {
-  if (ModeleSites.ModeZones != 0) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  TModeleSites& sites = p.Sites;
+  if (sites.ModeZones != 0) return;
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+  for (int t = 0; t < NbTuilesCourantes(sites); ++t) {
     bool tuilePlan = false;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) {
       tuilePlan = v.TuilePlan != 0;
       if (v.IdCamera != id) return;
-      if (HoteCorrespond(v.Hote, site)) v.AlarmeExterne = etat;
+      if (HoteCorrespond(sites, v.Hote, site)) v.AlarmeExterne = etat;
       v.HeureMouvement = maintenant;
     });
-    if (!tuilePlan || !PlanValide()) continue;
-    TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
+    if (!tuilePlan || !PlanValide(p.JeuTuiles, sites)) continue;
+    TPlanVisu& plan = sites.Plans[p.JeuTuiles.PlanCourant];
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != id) continue;
-      if (ModeleSites.ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
+      if (sites.ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = etat;
     }
   }
   MajListeAlarmes(fenetre);
 }
 
-void EvenementEtatEntree(TLecteurPrincipale&, std::uint32_t wParam, std::int32_t lParam) {
-  if (ModeleSites.ModeZones != 0) return;
+void EvenementEtatEntree(TLecteurPrincipale& fenetre, std::uint32_t wParam, std::int32_t lParam) {
+  if (fenetre.Proprietaires().Sites.ModeZones != 0) return;
   const std::uint32_t l = static_cast<std::uint32_t>(lParam);
   const std::int32_t peripherique = static_cast<std::int32_t>(wParam >> 16);
   const std::int32_t entree = static_cast<std::int32_t>(l & 0xFFFFu);
@@ -395,18 +404,19 @@ namespace {
 
 // An alarm's "show camera": the camera alone on the mosaic.
 plat::TSequence MontreCameraAlarme(TLecteurPrincipale& fenetre, std::int32_t idCamera) {
-  ArreteToutesVoies();
-  co_await plat::PauseSequence(DelaisViewer.DelaisEvenements.ArretVoies);
+  const TProprietaires& p = fenetre.Proprietaires();
+  ArreteToutesVoies(p.Voies);
+  co_await plat::PauseSequence(p.Delais.DelaisEvenements.ArretVoies);
   if (fenetre.isMinimized()) fenetre.showNormal();
   fenetre.raise();
   fenetre.activateWindow();
   const bool remplissage = fenetre.Option(TOptionVue::AutoRemplissage);
   fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
   co_await AppliqueMosaique(5, false);
-  co_await plat::PauseSequence(DelaisViewer.DelaisEvenements.VueCamera);
-  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    if (ModeleSites.CamerasSites[i].IdCamera != idCamera) continue;
-    JeuVoies.SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[i], v); });
+  co_await plat::PauseSequence(p.Delais.DelaisEvenements.VueCamera);
+  for (int i = 0; i < p.Sites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    if (p.Sites.CamerasSites[i].IdCamera != idCamera) continue;
+    p.Voies.SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(p.Sites.CamerasSites[i], v); });
     co_await ConstruitMosaique(false);
     break;
   }
@@ -416,13 +426,15 @@ plat::TSequence MontreCameraAlarme(TLecteurPrincipale& fenetre, std::int32_t idC
 }  // namespace
 
 void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametre) {
-  if (!ActionsAutorisees()) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  const TDelaisViewer& delais = p.Delais;
+  if (!ActionsAutorisees(p.Sites)) return;
   TAlarmesFenetre* alarmes = AlarmesFenetre(fenetre);
   switch (action) {
     case 9:
       EtatEvenements.CompteurBips = 0;
       if (alarmes != nullptr) {
-        alarmes->TimerBipSonore.start(DelaisViewer.DelaisEvenements.BipSonore);
+        alarmes->TimerBipSonore.start(delais.DelaisEvenements.BipSonore);
         alarmes->BoutonAcquitter->show();
       }
       return;
@@ -432,16 +444,16 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       return;
     case 11:
     case 12:
-      if (parametre < 1 || parametre > ModeleSites.NbPlansVisu || parametre > kNbMaxPlansVisu) return;
+      if (parametre < 1 || parametre > p.Sites.NbPlansVisu || parametre > kNbMaxPlansVisu) return;
       // It stops every tile: not under a sequence in progress.
       if (!plat::TSequences::Fenetre().PeutAgir()) {
         plat::TSequences::Fenetre().Lance(
             [&fenetre, action, parametre] { ActionAlarme(fenetre, action, parametre); });
         return;
       }
-      CopieTexte(EtatEvenements.PlanPosteCentral, FieldText(ModeleSites.Plans[parametre - 1].Nom, 20));
-      ArreteToutesVoies();
-      if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisViewer.DelaisEvenements.PCPlan);
+      CopieTexte(EtatEvenements.PlanPosteCentral, FieldText(p.Sites.Plans[parametre - 1].Nom, 20));
+      ArreteToutesVoies(p.Voies);
+      if (alarmes != nullptr) alarmes->TimerPCPlan.start(delais.DelaisEvenements.PCPlan);
       return;
     case 14: {
       const std::string nom = LitAlInfo(30);
@@ -451,7 +463,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       if (!plat::paths::FileExists(chemin)) return;
       // The file itself is played: there is no table of named system sounds to look in.
       const bool joue = fenetre.Modules().Evenements.JoueSon(chemin);
-      if (joue && alarmes != nullptr) alarmes->TimerSon.start(DelaisViewer.DelaisEvenements.FinSon);
+      if (joue && alarmes != nullptr) alarmes->TimerSon.start(delais.DelaisEvenements.FinSon);
       return;
     }
     case 15: {
@@ -473,21 +485,22 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
 namespace {
 
 // Map update of OrvaleKp9WM_INFO_ALARME: the camera points of the map shown.
-void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme, std::int32_t maintenant) {
-  if (EtatEvenements.TraitementEtatsPlan != 0 || !PlanValide()) return;
+void MajPlanInfoAlarme(const TProprietaires& p, std::int32_t idCamera, bool alarme,
+                       std::int32_t maintenant) {
+  if (EtatEvenements.TraitementEtatsPlan != 0 || !PlanValide(p.JeuTuiles, p.Sites)) return;
   bool tuilePlan = false;
-  for (int t = 0; t < NbTuilesCourantes() && !tuilePlan; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+  for (int t = 0; t < NbTuilesCourantes(p.Sites) && !tuilePlan; ++t) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
   }
   if (!tuilePlan) return;
   EtatEvenements.TraitementEtatsPlan = 1;
-  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
+  TPlanVisu& plan = p.Sites.Plans[p.JeuTuiles.PlanCourant];
   for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
     if (plan.Cameras[k].IdCamera != idCamera) continue;
     plan.AlarmesCameras[k] = alarme ? 1 : 0;
     // The point's alarm time, as a motion event keeps it: the display clears the point only
     // once that time is old, so an alarm reported here is seen.
-    if (alarme) JeuVoies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
+    if (alarme) p.Voies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
   }
   EtatEvenements.TraitementEtatsPlan = 0;
 }
@@ -496,11 +509,12 @@ void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t w
                 std::int32_t lParam) {
   std::int64_t* h = a.Horodatages;
   const std::int64_t t = fenetre.Modules().Evenements.Horloge();
-  const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, ModeleSites.ModeMulti != 0);
+  const TModeleSites& sites = fenetre.Proprietaires().Sites;
+  const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, sites.ModeMulti != 0);
   if (p.site >= 0) {
     // A site's event: its address is the one the channels of that site carry.
-    if (p.site >= ModeleSites.NbSites || p.site >= kNbMaxSites) return;
-    const std::string adresse = FieldText(ModeleSites.AdressesSites[p.site], 20);
+    if (p.site >= sites.NbSites || p.site >= kNbMaxSites) return;
+    const std::string adresse = FieldText(sites.AdressesSites[p.site], 20);
     switch (p.type) {
       case 0:
         if (!MemeSeconde(h[kHDefaut], t)) EvenementDefaut(fenetre, lParam, adresse);
@@ -582,6 +596,8 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
                                     std::uint32_t wParam, std::int32_t lParam) {
   // Id 0 is what an unregistered name leaves: it is no message of the viewer's.
   if (msg == 0) return false;
+  const TProprietaires& proprietaires = fenetre.Proprietaires();
+  TModeleSites& sites = proprietaires.Sites;
   TAlarmesFenetre* a = AlarmesFenetre(fenetre);
   if (msg == IdsMessages.OrvaleKp9WM_ARRET_URGENT) {
     fenetre.Modules().TermineProcessus(0);
@@ -597,23 +613,23 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   }
   if (msg == IdsMessages.OrvaleKp9WM_RELOAD) {
     if (Modes.MonitoringLocal == 0 && a != nullptr)
-      a->TimerDisplay.start(DelaisViewer.DelaisEvenements.Display);
+      a->TimerDisplay.start(proprietaires.Delais.DelaisEvenements.Display);
     return true;
   }
   if (msg == IdsMessages.OrvaleKp9WM_INFO_ENREG) {
     const ParamsInfoEnreg p = LitInfoEnreg(wParam, lParam);
     if (!p.valide) return true;
     bool trouve = false;
-    for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-      if (ModeleSites.CamerasSites[i].IdCamera != p.idCamera) continue;
-      ModeleSites.CamerasSites[i].CadenceEnregistrement = p.cadence;
+    for (int i = 0; i < sites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+      if (sites.CamerasSites[i].IdCamera != p.idCamera) continue;
+      sites.CamerasSites[i].CadenceEnregistrement = p.cadence;
       trouve = true;
     }
     if (trouve) fenetre.Modules().Evenements.AfficheStatistiques(fenetre);
     return true;
   }
   if (msg == IdsMessages.OrvaleKp9WM_DISPATCH_AL) {
-    if (ModeleSites.ModeZones == 0 && a != nullptr) DispatchAl(fenetre, *a, wParam, lParam);
+    if (sites.ModeZones == 0 && a != nullptr) DispatchAl(fenetre, *a, wParam, lParam);
     return true;
   }
   if (msg == IdsMessages.OrvaleKp9WM_FIN_DE_VISU) {
@@ -626,9 +642,9 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   if (msg == IdsMessages.OrvaleKp9WM_INFO_ALARME) {
     const std::int64_t maintenant = fenetre.Modules().Evenements.Horloge();
     if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], maintenant, 2) &&
-        ModeleSites.ModeZones == 0) {
+        sites.ModeZones == 0) {
       const ParamsInfoAlarme p = LitInfoAlarme(wParam, lParam);
-      MajPlanInfoAlarme(p.idCamera, p.alarme, static_cast<std::int32_t>(maintenant));
+      MajPlanInfoAlarme(proprietaires, p.idCamera, p.alarme, static_cast<std::int32_t>(maintenant));
     }
     return true;
   }
@@ -636,11 +652,11 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     if (a == nullptr ||
         TropTot(a->Horodatages[kHLacheVignette], fenetre.Modules().Evenements.Horloge(), 2))
       return true;
-    const bool plan = Tuiles.SelectionPlan != -1;
-    const bool camera = Tuiles.SelectionCamera != -1;
+    const bool plan = proprietaires.JeuTuiles.SelectionPlan != -1;
+    const bool camera = proprietaires.JeuTuiles.SelectionCamera != -1;
     const PointEcran point = LitLacheVignette(wParam, lParam);
     DeposeVignette(fenetre, point.x, point.y);
-    if (ModeleSites.ModeZones == 0) {
+    if (sites.ModeZones == 0) {
       QTreeWidgetItem* noeud = nullptr;
       if (plan) noeud = NoeudPlansArbre(fenetre);
       if (noeud == nullptr && camera) noeud = NoeudCamerasArbre(fenetre);
@@ -659,10 +675,11 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
   auto ajoute = [&](const char* modele, const std::string& nom) {
     liste.AjouteAlarme(Format(modele, nom.c_str()));
   };
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+  TJeuVoies& voies = fenetre.Proprietaires().Voies;
+  for (int t = 0; t < NbTuilesCourantes(fenetre.Proprietaires().Sites); ++t) {
     TVoie copie{};
     bool lue = false;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       copie.Defaut = v.Defaut;
       copie.CompteurMouvement = v.CompteurMouvement;
       copie.CompteurObjet = v.CompteurObjet;
@@ -702,9 +719,10 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
 }
 
 void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
-  if (tuile < 0 || tuile >= NbTuilesCourantes()) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  if (tuile < 0 || tuile >= NbTuilesCourantes(p.Sites)) return;
   std::int32_t emplacement = -1;
-  if (!JeuVoies.SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
+  if (!p.Voies.SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
   if (emplacement == -1) return;
   fenetre.CouleurTitre(tuile, LookCommun.LookCouleurTitre);
   fenetre.MontreElement(tuile, TElementTuile::Alarme, niveau == 2);
@@ -734,7 +752,7 @@ TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
     : QObject(&fenetre), fenetre_(fenetre) {
   setObjectName("AlarmesFenetre");
   TimerBipSonore.setObjectName("TimerBipSonore");
-  TimerBipSonore.setInterval(DelaisViewer.DelaisEvenements.BipSonore);
+  TimerBipSonore.setInterval(fenetre.Proprietaires().Delais.DelaisEvenements.BipSonore);
   connect(&TimerBipSonore, &QTimer::timeout, this, [this] { TimerBipSonoreTimer(); });
   TimerDisplay.setObjectName("TimerDisplay");
   TimerDisplay.setSingleShot(true);
@@ -772,7 +790,8 @@ void TAlarmesFenetre::TimerBipSonoreTimer() {
 }
 
 void TAlarmesFenetre::BoutonAcquitterClick() {
-  EcritHistorique("Acquittement d'alarme", 'V', NomUtilisateur().c_str(), 0, "", "");
+  EcritHistorique("Acquittement d'alarme", 'V',
+                  NomUtilisateur(fenetre_.Proprietaires().Sites).c_str(), 0, "", "");
   TimerBipSonore.stop();
   BoutonAcquitter->hide();
 }
@@ -810,7 +829,10 @@ void AfficheVueAlarmesFenetre() {
   if (TLecteurPrincipale* f = FenetreEvenements()) AfficheVueAlarmes(*f);
 }
 
-void InstalleEvenementsViewer() {
-  EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, CreeVignette);
+void InstalleEvenementsViewer(const TProprietaires& proprietaires) {
+  EnregistreCreateurFenetre(TFenetreDemarrage::Vignette,
+                            [&voies = proprietaires.Voies, &delais = proprietaires.Delais] {
+                              CreeVignette(voies, delais);
+                            });
   EnregistreCreateurFenetre(TFenetreDemarrage::Consigne, CreeConsigne);
 }

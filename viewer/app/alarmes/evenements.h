@@ -20,7 +20,9 @@
 // single recorder; a site's address in MULTI mode, the sender's address for the zone
 // datagrams). A channel "matches" when its camera id is the event's and, in MULTI and ZONES
 // modes, its host is the site address. The handlers run on the main thread and write the
-// channel records under their channel locks (a channel whose lock is not taken is skipped).
+// channel records under their channel locks (a channel whose lock is not taken is skipped);
+// the channels, the site model, the tiles and the waits are the window's owners
+// (TLecteurPrincipale::Proprietaires).
 //
 // The alarm actions (beep, camera to the front, map, sound file, instructions) run only in
 // live mode, for an anonymous connection or a user with "Montrer les alarmes".
@@ -36,6 +38,7 @@
 
 class TLecteurPrincipale;
 class TQSBouton;
+struct TProprietaires;
 
 // ---- Input states ---------------------------------------------------------------------------
 
@@ -138,7 +141,6 @@ TLecteurPrincipale* FenetreEvenements();
 // The alarm list of that window (one of the main window's modules).
 void AfficheVueAlarmesFenetre();
 
-// Start-up: plugs the tile indicators, the camera tree's right check and the thumbnail into
-// the hooks of the mosaic and the display threads, and
-// registers the thumbnail and instruction windows made after the main window.
-void InstalleEvenementsViewer();
+// Start-up: registers the thumbnail (on the channel set and wait tables of `proprietaires`,
+// which outlive it) and instruction windows made after the main window.
+void InstalleEvenementsViewer(const TProprietaires& proprietaires);

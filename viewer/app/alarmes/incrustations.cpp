@@ -44,14 +44,14 @@ struct TIncrustationsVoie {
   std::int32_t NbMesures = 0;
 };
 
-bool LitVoie(int n, TIncrustationsVoie& sortie) {
-  if (n < 0 || n >= kNbVoies || JeuVoies.Verrou(n) != 0) return false;
-  const TVoie& v = JeuVoies[n];
+bool LitVoie(TJeuVoies& voies, int n, TIncrustationsVoie& sortie) {
+  if (n < 0 || n >= kNbVoies || voies.Verrou(n) != 0) return false;
+  const TVoie& v = voies[n];
   sortie.Leo = v.BlocLEO;
   sortie.Axc = v.BlocAXC;
   sortie.NbOMC = v.NbOMC;
   sortie.NbMesures = v.NbMesures;
-  JeuVoies.Libere(n);
+  voies.Libere(n);
   return true;
 }
 
@@ -104,13 +104,12 @@ bool OMCAMontrer(int k) {
   return static_cast<unsigned char>(octets[kOctetAffichageOMC]) == 1;
 }
 
-int IndexAccesDuNom(std::string_view nom) {
-  if (ModeleSites.ModeZones != 0) return -1;
-  const int nbSites =
-      ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(ModeleSites), kNbSitesAcces) : 1;
+int IndexAccesDuNom(const TModeleSites& sites, std::string_view nom) {
+  if (sites.ModeZones != 0) return -1;
+  const int nbSites = sites.ModeMulti != 0 ? std::min(NbSitesParcourus(sites), kNbSitesAcces) : 1;
   TParamAcces acces;
   for (int s = 0; s < nbSites; ++s) {
-    TLecteurEnregistrements fichier(CheminFichierSite(ModeleSites, s, "acces_v1.dat"));
+    TLecteurEnregistrements fichier(CheminFichierSite(sites, s, "acces_v1.dat"));
     for (int i = 0; i < 16 && fichier.Lit(acces); ++i) {
       if (FieldText(acces.Libelle, 20) == nom) return i;
     }
@@ -130,10 +129,11 @@ int TaillePoliceMesures(int w) {
 
 // ---- The overlays of a tile -----------------------------------------------------------------
 
-void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
-  if (ModeleSites.ModeZones != 0 || n < 0 || n >= ModeleSites.NbTuiles || n >= kNbTuilesMax) return;
+void BasculeIncrustationTuile(TJeuVoies& voies, const TModeleSites& sites,
+                              const TModulesIncrustation& caisses, int n) {
+  if (sites.ModeZones != 0 || n < 0 || n >= sites.NbTuiles || n >= kNbTuilesMax) return;
   TIncrustationsVoie v;
-  if (!LitVoie(n, v)) return;
+  if (!LitVoie(voies, n, v)) return;
   bool montre = false;
   // The operator sees a family's windows when some camera of the site carries that kind.
   if (EtatIncrustations.CamerasAvecLEO != 0) {
@@ -156,7 +156,7 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
     const int nb = std::clamp<int>(v.Axc.Nb, 0, kNbMaxEntreesBloc);
     for (int e = 0; e < nb; ++e) {
       const std::string nom = FieldText(v.Axc.Acces[e].Libelle, 20);
-      const int i = IndexAccesDuNom(nom);
+      const int i = IndexAccesDuNom(sites, nom);
       if (i < 0 || i >= 16) continue;
       TDClaviers* texte = Clavier(i + 1);
       if (texte == nullptr) continue;
@@ -173,17 +173,17 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
     const bool cachee = !texte->isVisible();
     MontrePaire(texte, Mesure(n + 17));
     if (cachee) {
-      PlaceFenetresMesures(n);
+      PlaceFenetresMesures(voies, sites, n);
       if (Etat.ModeLive != 0) texte->Memo1->Clear();
     }
   }
 }
 
-void PlaceFenetresMesures(int n) {
-  if (ModeleSites.ModeZones != 0 || EtatIncrustations.IncrustMES == 0 || n < 0 || n >= kNbTuilesMax)
+void PlaceFenetresMesures(TJeuVoies& voies, const TModeleSites& sites, int n) {
+  if (sites.ModeZones != 0 || EtatIncrustations.IncrustMES == 0 || n < 0 || n >= kNbTuilesMax)
     return;
   TIncrustationsVoie v;
-  if (!LitVoie(n, v) || v.NbMesures <= 0) return;
+  if (!LitVoie(voies, n, v) || v.NbMesures <= 0) return;
   const QWidget* panel = PanelTuile(n);
   if (panel == nullptr) return;
   // Over the bottom third of the tile, wherever the window system put the main window.
@@ -203,8 +203,10 @@ void PlaceFenetresMesures(int n) {
   }
 }
 
-void SuitTuilesMesures(const TChangementTuiles& changement) {
-  if (changement.Genre == TGenreChangementTuiles::Controle) PlaceFenetresMesures(changement.Tuile);
+void SuitTuilesMesures(TJeuVoies& voies, const TModeleSites& sites,
+                       const TChangementTuiles& changement) {
+  if (changement.Genre == TGenreChangementTuiles::Controle)
+    PlaceFenetresMesures(voies, sites, changement.Tuile);
 }
 
 void MasqueFenetresMesures(int n) {
@@ -213,9 +215,9 @@ void MasqueFenetresMesures(int n) {
   }
 }
 
-void FormEndDock() {
+void FormEndDock(TJeuVoies& voies, const TModeleSites& sites) {
   if (EtatIncrustations.IncrustMES == 0 || EtatIncrustations.CamerasAvecMES == 0) return;
-  for (int t = 0; t < kNbTuilesMax; ++t) PlaceFenetresMesures(t);
+  for (int t = 0; t < kNbTuilesMax; ++t) PlaceFenetresMesures(voies, sites, t);
 }
 
 void OpaciteIncrustations(const TModulesIncrustation& caisses, int alpha) {
@@ -262,8 +264,15 @@ void IncrustationsEnLecture() {
 
 TIncrustationsFenetre::TIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles,
                                              TVueOptions& options,
-                                             const TModulesIncrustation& caisses)
-    : QObject(&fenetre), fenetre_(fenetre), tuiles_(tuiles), options_(options), caisses_(caisses) {
+                                             const TModulesIncrustation& caisses, TJeuVoies& voies,
+                                             const TModeleSites& sites)
+    : QObject(&fenetre),
+      fenetre_(fenetre),
+      tuiles_(tuiles),
+      options_(options),
+      caisses_(caisses),
+      voies_(voies),
+      sites_(sites) {
   setObjectName("IncrustationsFenetre");
   TimerLEO.setObjectName("TimerLEO");
   TimerLEO.setSingleShot(true);
@@ -279,14 +288,14 @@ TIncrustationsFenetre::TIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuile
 
 bool TIncrustationsFenetre::eventFilter(QObject* objet, QEvent* event) {
   if (objet == &fenetre_) {
-    if (event->type() == QEvent::Move) FormEndDock();
+    if (event->type() == QEvent::Move) FormEndDock(voies_, sites_);
     return false;
   }
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     int t = -1;
     if (tuiles_.ElementDe(objet, t) == TElementTuile::Incrustation) {
-      BasculeIncrustationTuile(caisses_, t);
+      BasculeIncrustationTuile(voies_, sites_, caisses_, t);
       return true;
     }
   }
@@ -304,9 +313,10 @@ TIncrustationsFenetre* IncrustationsFenetre(QObject& fenetre) {
 }
 
 void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
-                                  const TModulesIncrustation& caisses) {
+                                  const TModulesIncrustation& caisses, TJeuVoies& voies,
+                                  const TModeleSites& sites) {
   if (IncrustationsFenetre(fenetre) == nullptr) {
-    new TIncrustationsFenetre(fenetre, tuiles, options, caisses);
+    new TIncrustationsFenetre(fenetre, tuiles, options, caisses, voies, sites);
   }
 }
 

@@ -23,6 +23,7 @@
 
 class QWidget;
 class TJeuVoies;
+struct TModeleSites;
 class TVueOptions;
 class TVueTuiles;
 struct TModulesIncrustation;
@@ -39,23 +40,27 @@ bool OMCAMontrer(int k);
 // Index (0..15) of the access control of that exact label among the first 16 records of
 // acces_v1.dat (each site in turn in multi-site mode, at most 500: the first site that has it
 // gives its index in its own file); -1 when none, in zone mode, or without a readable file.
-int IndexAccesDuNom(std::string_view nom);
+// The modes are the site model's.
+int IndexAccesDuNom(const TModeleSites& sites, std::string_view nom);
 
 // Font size of the measure windows' text for a window of that width.
 int TaillePoliceMesures(int largeur);
 
 // The overlays of tile n (L%d clicked): the LEO tickets, else the OMC tickets, else the
-// keypads, else the measures of the tile's camera, by the family in use.
-void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n);
+// keypads, else the measures of the tile's camera, by the family in use. voies: the channel
+// set whose tile channel is read; sites: the site model (its modes and tile count).
+void BasculeIncrustationTuile(TJeuVoies& voies, const TModeleSites& sites,
+                              const TModulesIncrustation& caisses, int n);
 // The measure window pair of tile n over the bottom third of the tile.
-void PlaceFenetresMesures(int n);
+void PlaceFenetresMesures(TJeuVoies& voies, const TModeleSites& sites, int n);
 // Hides the measure window pair of tile n.
 void MasqueFenetresMesures(int n);
 // The tiles-changed notice's listener for the measure windows: a tile's picture control placed
 // places its pair.
-void SuitTuilesMesures(const TChangementTuiles& changement);
+void SuitTuilesMesures(TJeuVoies& voies, const TModeleSites& sites,
+                       const TChangementTuiles& changement);
 // The window moved: every tile's measure windows placed again.
-void FormEndDock();
+void FormEndDock(TJeuVoies& voies, const TModeleSites& sites);
 // The background windows of the family in use take that opacity (the slider's position).
 void OpaciteIncrustations(const TModulesIncrustation& caisses, int alpha);
 
@@ -64,12 +69,13 @@ void IncrustationsEnDirect(const TModulesIncrustation& caisses);
 void IncrustationsEnLecture();
 
 // The window's part: the overlay labels' clicks, the opacity slider and its timer TimerLEO
-// (250 ms, one-shot), the window's moves. The window, its views and the ticket windows'
-// modules outlive it (it is the window's child).
+// (250 ms, one-shot), the window's moves. The window, its views, the ticket windows' modules
+// and the channel set and site model it is handed outlive it (it is the window's child).
 class TIncrustationsFenetre : public QObject {
  public:
   TIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
-                        const TModulesIncrustation& caisses);
+                        const TModulesIncrustation& caisses, TJeuVoies& voies,
+                        const TModeleSites& sites);
   QTimer TimerLEO;
   // TimerLEO's tick: the slider's position given to the background windows.
   void TimerLEOTimer();
@@ -82,15 +88,18 @@ class TIncrustationsFenetre : public QObject {
   TVueTuiles& tuiles_;
   TVueOptions& options_;
   const TModulesIncrustation& caisses_;
+  TJeuVoies& voies_;
+  const TModeleSites& sites_;
 };
 TIncrustationsFenetre* IncrustationsFenetre(QObject& fenetre);
 void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
-                                  const TModulesIncrustation& caisses);
+                                  const TModulesIncrustation& caisses, TJeuVoies& voies,
+                                  const TModeleSites& sites);
 // The 32 measure windows (made at start for the measure family; the keypad windows are
 // claviers.h's), owned by the main window, with the windows' clock.
 void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge);
 // Start-up: the playback threads of the keypad and measure families; voies: the channel set
-// they play on (JeuVoies); curseur: the playback cursor they follow (LectureMagneto); lecture:
-// what they read of the viewer (local reading, the comparison's sides).
+// they play on; curseur: the playback cursor they follow; lecture: what they read of the
+// viewer (local reading, the comparison's sides).
 void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
                                  const LecteurEnvironnementLecture& lecture);

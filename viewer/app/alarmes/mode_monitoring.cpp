@@ -22,10 +22,13 @@ void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
 }
 
 plat::TSequence PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
+  const TProprietaires& p = f.Proprietaires();
+  TJeuVoies& voies = p.Voies;
+  const TModeleSites& sites = p.Sites;
   // 1. The tiles forget what they showed.
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-    if (JeuVoies.Verrou(t) != 0) continue;
-    TVoie& v = JeuVoies[t];
+  for (int t = 0; t < sites.NbTuiles && t < kNbTuilesMax; ++t) {
+    if (voies.Verrou(t) != 0) continue;
+    TVoie& v = voies[t];
     v.NomCamera[0] = v.Site[0] = '\0';
     v.DirectActif = 0;
     v.VoieEnregistreur = v.IdCamera = -1;
@@ -34,7 +37,7 @@ plat::TSequence PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool 
     v.BlocAXC.Nb = 0;
     v.NbOMC = v.NbMesures = 0;
     v.PtzAutorise = 0;
-    JeuVoies.Libere(t);
+    voies.Libere(t);
     if (EtatIncrustations.IncrustMES != 0) MasqueFenetresMesures(t);
   }
   // 2.
@@ -47,14 +50,14 @@ plat::TSequence PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool 
   f.CocheOption(TOptionVue::TailleReelle, false);
   Etat.TailleReelle = 0;
   // 5. The live controls.
-  f.MontreBouton(TBoutonVue::Zorovidi, ModeleSites.ModeMulti == 0 && Modes.ModeHeberge == 0 &&
-                                           ModeleSites.ModeZones == 0);
-  f.MontreBouton(TBoutonVue::Logon, ModeleSites.ConnexionAnonyme == 0 &&
-                                        ModeleSites.ModeMulti == 0 && ModeleSites.ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Zorovidi,
+                 sites.ModeMulti == 0 && Modes.ModeHeberge == 0 && sites.ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Logon,
+                 sites.ConnexionAnonyme == 0 && sites.ModeMulti == 0 && sites.ModeZones == 0);
   f.MontreBouton(TBoutonVue::Recherche, false);
   f.MontreBouton(TBoutonVue::Calendrier, false);
   f.ActiveOption(TOptionVue::Cycle, true);
-  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = true});
+  p.JeuTuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = true});
   f.MontreBouton(TBoutonVue::Magneto, Modes.SansStockage == 0);
   f.MontreBouton(TBoutonVue::Live, false);
   f.MontrePartie(TPartieVue::Detection, true);

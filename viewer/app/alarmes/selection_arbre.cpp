@@ -59,12 +59,12 @@ struct TPlaceNoeud {
 };
 
 // The item's place, or false for a node that is not at the item level.
-bool PlaceItem(QTreeWidgetItem* noeud, TPlaceNoeud& place) {
+bool PlaceItem(const TModeleSites& sites, QTreeWidgetItem* noeud, TPlaceNoeud& place) {
   if (noeud == nullptr) return false;
-  if (Niveau(noeud) != (ModeleSites.ModeMulti != 0 ? 2 : 1)) return false;
+  if (Niveau(noeud) != (sites.ModeMulti != 0 ? 2 : 1)) return false;
   place.Index = IndexNoeud(noeud);
   place.Groupe = IndexNoeud(noeud->parent());
-  place.Site = ModeleSites.ModeMulti != 0 ? IndexNoeud(noeud->parent()->parent()) : 0;
+  place.Site = sites.ModeMulti != 0 ? IndexNoeud(noeud->parent()->parent()) : 0;
   return true;
 }
 
@@ -72,16 +72,16 @@ std::int32_t DebutSite(const std::int32_t (&debuts)[kNbDebutsSites], int s) {
   return s >= 0 && s < kNbDebutsSites ? debuts[s] : 0;
 }
 
-bool TuilePlanDansMosaique() {
+bool TuilePlanDansMosaique(TJeuVoies& voies, const TModeleSites& sites) {
   bool plan = false;
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax && !plan; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  for (int t = 0; t < sites.NbTuiles && t < kNbTuilesMax && !plan; ++t) {
+    voies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   }
   return plan;
 }
 
-void ArreteApercu() {
-  JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 0; });
+void ArreteApercu(TJeuVoies& voies) {
+  voies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 0; });
 }
 
 // Reads a picture file into ImageGlobale (cut to its size): its length, or -1 when the file
@@ -96,7 +96,8 @@ std::int32_t LitImageGlobale(const std::string& cheminLocal) {
 
 // The thumbnail goes 50 pixels below the pointer's last place over the tree.
 QPoint PlaceVignette(TLecteurPrincipale& fenetre) {
-  const QPoint souris(Tuiles.PositionSourisArbre.X, Tuiles.PositionSourisArbre.Y);
+  const TTuiles& tuiles = fenetre.Proprietaires().JeuTuiles;
+  const QPoint souris(tuiles.PositionSourisArbre.X, tuiles.PositionSourisArbre.Y);
   const QPoint p = fenetre.PointDeLArbreDansLaFenetre(souris);
   return {p.x(), p.y() + 50};
 }
@@ -108,45 +109,47 @@ void OuvreVignetteCamera(TLecteurPrincipale& fenetre, const std::string& cheminI
 }
 
 void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
-  EtatVignette.CheminImageVignette = FieldText(ModeleSites.Plans[m].Image, 300);
+  EtatVignette.CheminImageVignette = FieldText(fenetre.Proprietaires().Sites.Plans[m].Image, 300);
   const std::int32_t n = LitImageGlobale(EtatVignette.CheminImageVignette);
   if (n < 0) return;
   const QPoint p = PlaceVignette(fenetre);
   OuvreVignette(p.x(), p.y(), ImageGlobale, n, true);
 }
 
-std::string CheminReference(const TCameraSite& c) {
-  if (ModeleSites.ModeMulti != 0) {
+std::string CheminReference(const TModeleSites& sites, const TCameraSite& c) {
+  if (sites.ModeMulti != 0) {
     return Local(Format("%.200s\\%.20s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Site, c.Nom));
   }
   return Local(Format("%.200s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Nom));
 }
 
-void EffaceSelections() {
-  Tuiles.SelectionCamera = -1;
-  Tuiles.SelectionPlan = -1;
+void EffaceSelections(TTuiles& tuiles) {
+  tuiles.SelectionCamera = -1;
+  tuiles.SelectionPlan = -1;
 }
 
 // A predefined screen on the mosaic (live mode, single recorder): its cameras bound, every
 // channel cut, then the tiles rebuilt, all within the sequence (nothing in between finds the
 // cameras bound and not yet live).
-plat::TSequence AppliqueEcran(int s) {
+plat::TSequence AppliqueEcran(TProprietaires p, int s) {
+  TJeuVoies& voies = p.Voies;
+  TTuiles& tuiles = p.JeuTuiles;
+  TModeleSites& sites = p.Sites;
   for (int v = 0; v < kNbVoies; ++v) {
-    JeuVoies.SousVerrou(v,
-                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  FermeVignette();
-  EffaceSelections();
-  Tuiles.VueUneCamera = 0;
-  const TEcran& ecran = ModeleSites.Ecrans[s];
-  Tuiles.CodeMosaique = ecran.CodeMosaique;
-  ModeleSites.NbTuiles = NbTuilesMosaique(Tuiles.CodeMosaique);
+  FermeVignette(voies);
+  EffaceSelections(tuiles);
+  tuiles.VueUneCamera = 0;
+  const TEcran& ecran = sites.Ecrans[s];
+  tuiles.CodeMosaique = ecran.CodeMosaique;
+  sites.NbTuiles = NbTuilesMosaique(tuiles.CodeMosaique);
   bool plan = false;
-  for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
-    DetruitObjetsPlan(t);
+  for (int t = 0; t < sites.NbTuiles; ++t) {
+    DetruitObjetsPlan(voies, t);
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(c.ImagePlan, 200));
       if (c.Plan != 0) {
         v.TuilePlan = 1;
@@ -161,40 +164,42 @@ plat::TSequence AppliqueEcran(int s) {
       }
     });
   }
-  for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [](TVoie& v) {
+  for (int t = sites.NbTuiles; t < kNbTuilesMax; ++t) {
+    voies.SousVerrou(t, [](TVoie& v) {
       v.NomCamera[0] = v.Site[0] = '\0';
       v.VoieEnregistreur = -1;
       v.IdCamera = -1;
       v.Enregistrement = v.EnregistrementManuel = 0;
     });
   }
-  Tuiles.PlanAffiche = plan ? 1 : 0;
-  co_await plat::PauseSequence(DelaisViewer.DelaisArbre.InitMonitoring);
-  co_await ConstruitMosaique(Tuiles.PlanAffiche != 0);
+  tuiles.PlanAffiche = plan ? 1 : 0;
+  co_await plat::PauseSequence(p.Delais.DelaisArbre.InitMonitoring);
+  co_await ConstruitMosaique(tuiles.PlanAffiche != 0);
 }
 
 namespace {
 
 // The preview of camera c (of map m below); the selection a drag starts from was made at once.
 plat::TSequence OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
-  if (c < 0 || c >= ModeleSites.NbCamerasSites) co_return;
-  ArreteApercu();
+  const TProprietaires& p = fenetre.Proprietaires();
+  if (c < 0 || c >= p.Sites.NbCamerasSites) co_return;
+  ArreteApercu(p.Voies);
   if (EtatIncrustations.ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
-    co_await plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
-    JeuVoies.SousVerrou(kVoieVignette,
-                        [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[c], v); });
-    co_await plat::PauseSequence(DelaisViewer.DelaisArbre.OuvertureApercu);
-    JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
+    co_await plat::PauseSequence(p.Delais.DelaisArbre.ArretApercu);
+    p.Voies.SousVerrou(kVoieVignette,
+                       [&](TVoie& v) { CopieCameraVoie(p.Sites.CamerasSites[c], v); });
+    co_await plat::PauseSequence(p.Delais.DelaisArbre.OuvertureApercu);
+    p.Voies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
   }
-  OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[c]));
+  OuvreVignetteCamera(fenetre, CheminReference(p.Sites, p.Sites.CamerasSites[c]));
 }
 
 plat::TSequence OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
-  if (m < 0 || m >= ModeleSites.NbPlansVisu) co_return;
-  ArreteApercu();
-  co_await plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
+  const TProprietaires& p = fenetre.Proprietaires();
+  if (m < 0 || m >= p.Sites.NbPlansVisu) co_return;
+  ArreteApercu(p.Voies);
+  co_await plat::PauseSequence(p.Delais.DelaisArbre.ArretApercu);
   OuvreVignettePlan(fenetre, m);
 }
 
@@ -224,30 +229,32 @@ bool PickDiffere(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud,
 }  // namespace
 
 void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
-  Tuiles.VueUneCamera = 0;
-  if (!DroitModifAffichage()) return;
-  Tuiles.SelectionCamera = c;
-  Tuiles.SelectionPlan = -1;
-  if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  p.JeuTuiles.VueUneCamera = 0;
+  if (!DroitModifAffichage(p.JeuTuiles, p.Sites)) return;
+  p.JeuTuiles.SelectionCamera = c;
+  p.JeuTuiles.SelectionPlan = -1;
+  if (c < 0 || c >= p.Sites.NbCamerasSites) return;
   plat::TSequences::Fenetre().Lance(OuvreApercuCamera(fenetre, c), plat::TSequences::kFenetreLibre);
 }
 
 void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
-  Tuiles.VueUneCamera = 0;
-  if (!DroitModifAffichage()) return;
-  if (TuilePlanDansMosaique()) {
-    EffaceSelections();
+  const TProprietaires& p = fenetre.Proprietaires();
+  p.JeuTuiles.VueUneCamera = 0;
+  if (!DroitModifAffichage(p.JeuTuiles, p.Sites)) return;
+  if (TuilePlanDansMosaique(p.Voies, p.Sites)) {
+    EffaceSelections(p.JeuTuiles);
     return;
   }
-  Tuiles.SelectionPlan = m;
-  Tuiles.SelectionCamera = -1;
-  if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
+  p.JeuTuiles.SelectionPlan = m;
+  p.JeuTuiles.SelectionCamera = -1;
+  if (m < 0 || m >= p.Sites.NbPlansVisu) return;
   plat::TSequences::Fenetre().Lance(OuvreApercuPlan(fenetre, m), plat::TSequences::kFenetreLibre);
 }
 
 QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle) {
   const QString texte = plat::text::ToQString(libelle);
-  const int niveau = ModeleSites.ModeMulti != 0 ? 1 : 0;
+  const int niveau = fenetre.Proprietaires().Sites.ModeMulti != 0 ? 1 : 0;
   QTreeWidgetItem* dernier = nullptr;
   fenetre.ParcourtNoeuds([&](QTreeWidgetItem* noeud) {
     if (Niveau(noeud) == niveau && noeud->text(0) == texte) dernier = noeud;
@@ -257,10 +264,10 @@ QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle)
 
 }  // namespace
 
-bool DroitModifAffichage() {
-  const bool muet = Tuiles.MessageDroitMuet != 0;
-  Tuiles.MessageDroitMuet = 0;
-  if (Etat.ModeLive == 0 || ModeleSites.ConnexionAnonyme != 0) return true;
+bool DroitModifAffichage(TTuiles& tuiles, const TModeleSites& sites) {
+  const bool muet = tuiles.MessageDroitMuet != 0;
+  tuiles.MessageDroitMuet = 0;
+  if (Etat.ModeLive == 0 || sites.ConnexionAnonyme != 0) return true;
   if (Etat.UtilisateurConnecte == 0) {
     if (!muet) {
       dlg::ShowMessage(
@@ -270,7 +277,7 @@ bool DroitModifAffichage() {
     }
     return false;
   }
-  if (ModeleSites.UtilisateurCourant.SeulementEcransPredefinis != 0) {
+  if (sites.UtilisateurCourant.SeulementEcransPredefinis != 0) {
     if (!muet) {
       dlg::ShowMessage(
           "Op\xE9ration non autoris\xE9"
@@ -284,40 +291,44 @@ bool DroitModifAffichage() {
 
 void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
   if (PickDiffere(fenetre, noeud, [&fenetre, noeud] { TreeChange(fenetre, noeud); })) return;
-  if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisViewer.DelaisArbre.Tree);
+  if (TArbreFenetre* a = ArbreFenetre(fenetre))
+    a->TimerTree.start(fenetre.Proprietaires().Delais.DelaisArbre.Tree);
 }
 
-void TreeMouseMove(TLecteurPrincipale&, int x, int y) {
-  Tuiles.PositionSourisArbre = {x, y};
+void TreeMouseMove(TLecteurPrincipale& fenetre, int x, int y) {
+  fenetre.Proprietaires().JeuTuiles.PositionSourisArbre = {x, y};
 }
 
 void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
-  if (Tuiles.BasculeEnCours != 0) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  TTuiles& tuiles = p.JeuTuiles;
+  const TModeleSites& sites = p.Sites;
+  if (tuiles.BasculeEnCours != 0) return;
   // Under a sequence in progress the tree's timer looks again later, at the node then chosen.
   if (!plat::TSequences::Fenetre().PeutAgir()) {
-    if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisViewer.DelaisArbre.Tree);
+    if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(p.Delais.DelaisArbre.Tree);
     return;
   }
   TPlaceNoeud place;
-  if (!PlaceItem(noeud, place)) {
-    EffaceSelections();
-    FermeVignette();
+  if (!PlaceItem(sites, noeud, place)) {
+    EffaceSelections(tuiles);
+    FermeVignette(p.Voies);
     return;
   }
-  if (ModeleSites.ModeZones != 0) {
-    const int index = place.Index + DebutSite(ModeleSites.DebutCamerasSite, place.Groupe);
-    Tuiles.SelectionCamera = index;
-    Tuiles.SelectionPlan = -1;
-    if (index >= 0 && index < ModeleSites.NbCamerasSites) {
-      ArreteApercu();
-      const QPoint p = PlaceVignette(fenetre);
-      OuvreVignette(p.x(), p.y(), nullptr, 0, false);
+  if (sites.ModeZones != 0) {
+    const int index = place.Index + DebutSite(sites.DebutCamerasSite, place.Groupe);
+    tuiles.SelectionCamera = index;
+    tuiles.SelectionPlan = -1;
+    if (index >= 0 && index < sites.NbCamerasSites) {
+      ArreteApercu(p.Voies);
+      const QPoint point = PlaceVignette(fenetre);
+      OuvreVignette(point.x(), point.y(), nullptr, 0, false);
     }
-  } else if (Etat.ModeLive != 0 && ModeleSites.ModeMulti == 0) {
+  } else if (Etat.ModeLive != 0 && sites.ModeMulti == 0) {
     switch (place.Groupe) {
       case 0:
-        if (place.Index >= 0 && place.Index < ModeleSites.NbEcrans)
-          plat::TSequences::Fenetre().Lance(AppliqueEcran(place.Index),
+        if (place.Index >= 0 && place.Index < sites.NbEcrans)
+          plat::TSequences::Fenetre().Lance(AppliqueEcran(p, place.Index),
                                             plat::TSequences::kFenetreLibre);
         break;
       case 1:
@@ -331,78 +342,77 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
     }
   } else if (place.Groupe == 0) {
     const int index =
-        place.Index +
-        (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
-    Tuiles.SelectionCamera = index;
-    Tuiles.SelectionPlan = -1;
-    if (index >= 0 && index < ModeleSites.NbCamerasSites) {
-      OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[index]));
+        place.Index + (sites.ModeMulti != 0 ? DebutSite(sites.DebutCamerasSite, place.Site) : 0);
+    tuiles.SelectionCamera = index;
+    tuiles.SelectionPlan = -1;
+    if (index >= 0 && index < sites.NbCamerasSites) {
+      OuvreVignetteCamera(fenetre, CheminReference(sites, sites.CamerasSites[index]));
     }
   } else if (place.Groupe == 1) {
-    if (LectureMagneto.LectureEnCours != 0) return;
+    if (p.Lecture.LectureEnCours != 0) return;
     const int index =
-        place.Index +
-        (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
-    if (TuilePlanDansMosaique()) {
-      EffaceSelections();
+        place.Index + (sites.ModeMulti != 0 ? DebutSite(sites.DebutPlansSite, place.Site) : 0);
+    if (TuilePlanDansMosaique(p.Voies, sites)) {
+      EffaceSelections(tuiles);
       return;
     }
-    Tuiles.SelectionPlan = index;
-    Tuiles.SelectionCamera = -1;
-    if (index >= 0 && index < ModeleSites.NbPlansVisu) OuvreVignettePlan(fenetre, index);
+    tuiles.SelectionPlan = index;
+    tuiles.SelectionCamera = -1;
+    if (index >= 0 && index < sites.NbPlansVisu) OuvreVignettePlan(fenetre, index);
   }
   DemarreTimerInitTaille();
 }
 
 void TreeClick(TLecteurPrincipale& fenetre) {
-  if (ModeleSites.ModeZones != 0) return;
+  const TProprietaires& p = fenetre.Proprietaires();
+  TTuiles& tuiles = p.JeuTuiles;
+  const TModeleSites& sites = p.Sites;
+  if (sites.ModeZones != 0) return;
   QTreeWidgetItem* noeud = fenetre.NoeudChoisi();
   if (PickDiffere(fenetre, noeud, [&fenetre] { TreeClick(fenetre); })) return;
   TPlaceNoeud place;
-  if (!PlaceItem(fenetre.NoeudChoisi(), place)) {
-    EffaceSelections();
+  if (!PlaceItem(sites, fenetre.NoeudChoisi(), place)) {
+    EffaceSelections(tuiles);
     return;
   }
-  if (Etat.ModeLive != 0 && ModeleSites.ModeMulti == 0) {
+  if (Etat.ModeLive != 0 && sites.ModeMulti == 0) {
     if (place.Groupe == 0) {
-      EffaceSelections();
+      EffaceSelections(tuiles);
     } else if (place.Groupe == 1) {
-      if (DroitModifAffichage()) {
-        Tuiles.SelectionCamera = place.Index;
-        Tuiles.SelectionPlan = -1;
+      if (DroitModifAffichage(tuiles, sites)) {
+        tuiles.SelectionCamera = place.Index;
+        tuiles.SelectionPlan = -1;
       }
     } else if (place.Groupe == 2) {
-      if (DroitModifAffichage() && !TuilePlanDansMosaique()) {
-        Tuiles.SelectionPlan = place.Index;
-        Tuiles.SelectionCamera = -1;
+      if (DroitModifAffichage(tuiles, sites) && !TuilePlanDansMosaique(p.Voies, sites)) {
+        tuiles.SelectionPlan = place.Index;
+        tuiles.SelectionCamera = -1;
       } else {
-        EffaceSelections();
+        EffaceSelections(tuiles);
       }
     }
     return;
   }
   if (place.Groupe == 0) {
-    Tuiles.SelectionCamera =
-        place.Index +
-        (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
-    Tuiles.SelectionPlan = -1;
+    tuiles.SelectionCamera =
+        place.Index + (sites.ModeMulti != 0 ? DebutSite(sites.DebutCamerasSite, place.Site) : 0);
+    tuiles.SelectionPlan = -1;
   } else if (place.Groupe == 1) {
-    if (TuilePlanDansMosaique()) {
-      EffaceSelections();
+    if (TuilePlanDansMosaique(p.Voies, sites)) {
+      EffaceSelections(tuiles);
     } else {
       // A site's maps follow those of the sites before it, as for the selection.
-      Tuiles.SelectionPlan =
-          place.Index +
-          (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
-      Tuiles.SelectionCamera = -1;
+      tuiles.SelectionPlan =
+          place.Index + (sites.ModeMulti != 0 ? DebutSite(sites.DebutPlansSite, place.Site) : 0);
+      tuiles.SelectionCamera = -1;
     }
   }
 }
 
-void DetruitObjetsPlan(int tuile) {
+void DetruitObjetsPlan(TJeuVoies& voies, int tuile) {
   if (tuile < 0 || tuile >= kNbTuilesMax) return;
   bool plan = false;
-  JeuVoies.SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  voies.SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (!plan) return;
   for (QPointer<QWidget>& w : ObjetsPlan.Cameras) {
     delete w.data();
@@ -445,7 +455,7 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   connect(&TimerVignette, &QTimer::timeout, this, [this] { TimerVignetteTimer(fenetre_); });
   TimerInitTaille.setObjectName("TimerInitTaille");
   TimerInitTaille.setSingleShot(true);
-  TimerInitTaille.setInterval(DelaisViewer.DelaisArbre.InitTaille);
+  TimerInitTaille.setInterval(fenetre.Proprietaires().Delais.DelaisArbre.InitTaille);
   connect(&TimerInitTaille, &QTimer::timeout, this, [] {
     plat::TSequences::Fenetre().Lance([] {
       for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);

@@ -3,15 +3,18 @@
 // a map tile's icons.
 //
 // Choosing a predefined screen applies it to the mosaic at once. Choosing a camera (or a map)
-// makes it the pending choice (Tuiles.SelectionCamera, Tuiles.SelectionPlan) and opens the thumbnail beside
-// the pointer with the camera's reference picture, followed by its live picture through the
-// preview channel 16 (not over a slow link nor in DirectX mode); the operator then drags the
-// thumbnail onto a tile. A group or site node closes the thumbnail.
+// makes it the pending choice (the tile set's SelectionCamera, SelectionPlan) and opens the
+// thumbnail beside the pointer with the camera's reference picture, followed by its live picture
+// through the preview channel 16 (not over a slow link nor in DirectX mode); the operator then
+// drags the thumbnail onto a tile. A group or site node closes the thumbnail.
 //
 // Tree shape (built by the site model construction): single recorder, live mode: groups 0
 // predefined screens, 1 cameras, 2 maps, items at level 1; playback mode: 0 cameras, 1 maps;
 // MULTI mode: site nodes, then 0 cameras and 1 maps, items at level 2; ZONES mode: zone
 // groups of cameras.
+//
+// The routines that take the main window use the window's owners
+// (TLecteurPrincipale::Proprietaires); the others are handed the ones they use.
 #pragma once
 
 #include <QObject>
@@ -24,19 +27,21 @@
 
 class QTreeWidgetItem;
 class QWidget;
+class TJeuVoies;
 class TLecteurPrincipale;
+struct TModeleSites;
 
-// The pending choice of the tree (Tuiles.SelectionCamera, Tuiles.SelectionPlan), the switch
-// mark that makes the tree do nothing (Tuiles.BasculeEnCours), the silent next right check
-// (Tuiles.MessageDroitMuet) and the pointer's last position over the tree are the tile set's
-// (viewer/live/tile_set.h).
-// The playing flag is the playback session's (LectureMagneto.LectureEnCours,
+// The pending choice of the tree (SelectionCamera, SelectionPlan), the switch mark that makes
+// the tree do nothing (BasculeEnCours), the silent next right check (MessageDroitMuet) and the
+// pointer's last position over the tree are the tile set's (TTuiles, viewer/live/tile_set.h).
+// The playing flag is the playback cursor's (TLectureMagneto::LectureEnCours,
 // viewer/core/site_model.h).
 
 // May the mosaic be changed now: in playback mode and for an anonymous connection always;
-// otherwise only with an identified user who is not limited to the predefined screens (each
-// refusal tells the operator, unless Tuiles.MessageDroitMuet was set).
-bool DroitModifAffichage();
+// otherwise only with an identified user of the site model who is not limited to the
+// predefined screens (each refusal tells the operator, unless the tile set's MessageDroitMuet
+// was set; it is cleared).
+bool DroitModifAffichage(TTuiles& tuiles, const TModeleSites& sites);
 
 void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud);
 void TreeClick(TLecteurPrincipale& fenetre);
@@ -53,7 +58,7 @@ struct TObjetsPlan {
   QPointer<QWidget> Boutons[50];
 };
 extern TObjetsPlan ObjetsPlan;
-void DetruitObjetsPlan(int tuile);
+void DetruitObjetsPlan(TJeuVoies& voies, int tuile);
 
 // The last cameras and maps group nodes of the tree (null when none), as the site model
 // construction leaves them: the last such group node in tree order.

@@ -83,15 +83,17 @@ void MontreStatistiquesAffichage(TLecteurPrincipale& f) {
 }
 
 void AfficheStatistiques(TLecteurPrincipale& f) {
+  TJeuVoies& voies = f.Proprietaires().Voies;
+  const TModeleSites& sites = f.Proprietaires().Sites;
   TVueAlarmes& vue = f;
   if (Etat.PleinEcran != 0 || !vue.StatistiquesMontrees()) return;
   std::vector<std::string> lignes;
   if (EtatStatistiques.StatistiquesAffichage != 0) {
     const std::int32_t maintenant = HorlogeProcessusMs();
     std::uint32_t total = 0;
-    for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-      if (JeuVoies.Verrou(t) != 0) continue;
-      TVoie& v = JeuVoies[t];
+    for (int t = 0; t < sites.NbTuiles && t < kNbTuilesMax; ++t) {
+      if (voies.Verrou(t) != 0) continue;
+      TVoie& v = voies[t];
       const std::string nom = Nom(v.NomCamera, sizeof v.NomCamera);
       if (!nom.empty() && v.DebutMesure < maintenant) {
         const std::uint32_t images = static_cast<std::uint32_t>(
@@ -102,7 +104,7 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
         total += cadence;
         lignes.push_back(Format("%.20s : %d img/s", nom.c_str(), static_cast<int>(cadence)));
       }
-      JeuVoies.Libere(t);
+      voies.Libere(t);
     }
     lignes.emplace_back();
     lignes.push_back(Format("TOTAL : %d img/s", static_cast<int>(total)));
@@ -110,8 +112,8 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
     return;
   }
   std::int32_t total = 0;
-  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    const TCameraSite& c = ModeleSites.CamerasSites[i];
+  for (int i = 0; i < sites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    const TCameraSite& c = sites.CamerasSites[i];
     if (c.CadenceEnregistrement <= 0) continue;
     total += c.CadenceEnregistrement;
     lignes.push_back(Format("%.20s : enreg %d img/s", Nom(c.Nom, sizeof c.Nom).c_str(),
@@ -130,13 +132,15 @@ void BoutonEtatCamClick(TLecteurPrincipale& f) {
 
 void BoutonAffichageClick(TLecteurPrincipale& f) {
   f.ReduitPanneauAlarmes(true);
+  TJeuVoies& voies = f.Proprietaires().Voies;
+  const TModeleSites& sites = f.Proprietaires().Sites;
   const std::int32_t maintenant = HorlogeProcessusMs();
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-    if (JeuVoies.Verrou(t) != 0) continue;
-    JeuVoies[t].DebutMesure = maintenant;
-    std::atomic_ref<std::int32_t>(JeuVoies[t].NbImagesMesure).store(0, std::memory_order_relaxed);
-    JeuVoies[t].ImagesParSeconde = 0;
-    JeuVoies.Libere(t);
+  for (int t = 0; t < sites.NbTuiles && t < kNbTuilesMax; ++t) {
+    if (voies.Verrou(t) != 0) continue;
+    voies[t].DebutMesure = maintenant;
+    std::atomic_ref<std::int32_t>(voies[t].NbImagesMesure).store(0, std::memory_order_relaxed);
+    voies[t].ImagesParSeconde = 0;
+    voies.Libere(t);
   }
   EtatStatistiques.StatistiquesAffichage = 1;
   MontreStatistiquesAffichage(f);
@@ -148,24 +152,24 @@ void BoutonEtatCamDblClick(TLecteurPrincipale& f) {
   f.ReduitPanneauAlarmes(!f.PanneauAlarmesReduit());
 }
 
-void PeintImagesDefaut() {
+void PeintImagesDefaut(TJeuVoies& voies, const TModeleSites& sites) {
   if (Etat.ModeLive == 0) return;
-  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
     TImageTuile* image = ImageTuile(i);
     if (image == nullptr) continue;
     bool defaut = false, enPanne = false;
-    if (JeuVoies.Verrou(i) != 0) continue;
-    const TVoie& v = JeuVoies[i];
+    if (voies.Verrou(i) != 0) continue;
+    const TVoie& v = voies[i];
     defaut = v.Defaut != 0;
     enPanne = (v.Defaut != 0 || v.PasDeSignal != 0) && v.DirectActif != 0 && v.VoieEnregistreur >= 0;
-    JeuVoies.Libere(i);
+    voies.Libere(i);
     if (!enPanne) continue;
     AfficheLogoTuile(i);
     const char* fichier =
         defaut ? "defaut.jpg" : (CameraDejaAffichee(i) ? "dejaconnect.jpg" : "noconnect.jpg");
     const QImage* picture = ImageSkin(fichier);
     // A lock that cannot be taken skips the tile for this pass.
-    if (JeuVoies.Verrou(i) != 0) continue;
+    if (voies.Verrou(i) != 0) continue;
     if (picture != nullptr) {
       image->ChargeImage(*picture);
     } else {
@@ -182,11 +186,11 @@ void PeintImagesDefaut() {
       }
       image->ChargeImage(marquee);
     }
-    JeuVoies.Libere(i);
+    voies.Libere(i);
   }
 }
 
 void TimerHorlogeTimer(TLecteurPrincipale& fenetre) {
   if (fenetre.Modules().ComparaisonOuverte()) return;
-  PeintImagesDefaut();
+  PeintImagesDefaut(fenetre.Proprietaires().Voies, fenetre.Proprietaires().Sites);
 }

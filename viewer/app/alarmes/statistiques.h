@@ -16,7 +16,9 @@
 
 #include <cstdint>
 
+class TJeuVoies;
 class TLecteurPrincipale;
+struct TModeleSites;
 
 // What the statistics panel shows, as the program starts with it. The one object is
 // `EtatStatistiques`; a test starts from a fresh one (EtatStatistiques = TEtatStatistiques{}).
@@ -45,5 +47,6 @@ void BoutonEtatCamDblClick(TLecteurPrincipale& fenetre);
 void TimerHorlogeTimer(TLecteurPrincipale& fenetre);
 // The fault pictures of step 5: each live tile of the layout whose camera is in fault or has
 // no signal shows "defaut.jpg", "dejaconnect.jpg" or "noconnect.jpg" of the skins folder,
-// or "DEFAUT CAMERA" in red on white when the file is missing.
-void PeintImagesDefaut();
+// or "DEFAUT CAMERA" in red on white when the file is missing (the channels of `voies`, the
+// layout of `sites`).
+void PeintImagesDefaut(TJeuVoies& voies, const TModeleSites& sites);

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> ImageApercu;
 
 }  // namespace
 
-TVignette::TVignette(QWidget* owner) : plat::Form(owner) {
+TVignette::TVignette(QWidget* owner, TJeuVoies& voies, const TDelaisViewer& delais)
+    : plat::Form(owner), voies_(voies), delais_(delais) {
   setObjectName("Vignette");
   SetCaption(kTitreVignette);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -86,7 +87,7 @@ void TVignette::FormCreate() {
   glissement_ = false;
   EtatVignette.VignetteAffichee = 1;
   AfficheVignette();
-  Timer1.start(DelaisViewer.DelaisVignette.Creation);
+  Timer1.start(delais_.DelaisVignette.Creation);
 }
 
 void TVignette::Timer1Timer() {
@@ -119,9 +120,9 @@ void TVignette::AfficheVignette() {
       ++nbAffichages_;
     }
   }
-  if (JeuVoies.Verrou(kVoieVignette) == 0) {
-    JeuVoies[kVoieVignette].NouvelleImageDirect = 0;
-    JeuVoies.Libere(kVoieVignette);
+  if (voies_.Verrou(kVoieVignette) == 0) {
+    voies_[kVoieVignette].NouvelleImageDirect = 0;
+    voies_.Libere(kVoieVignette);
   }
 }
 
@@ -191,21 +192,21 @@ void TVignette::Image1MouseUp() {
   // The drag state stays set: no refresh until the next request shows the window again.
 }
 
-void CreeVignette() {
+void CreeVignette(TJeuVoies& voies, const TDelaisViewer& delais) {
   if (EtatVignette.Vignette != nullptr) return;
-  EtatVignette.Vignette = plat::NewForm<TVignette>(LecteurPrincipale);
+  EtatVignette.Vignette = plat::NewForm<TVignette>(LecteurPrincipale, voies, delais);
 }
 
 // ---- Main window side --------------------------------------------------------------------------
 
-void SuitTuilesVignette(const TChangementTuiles& changement) {
-  if (changement.Genre == TGenreChangementTuiles::Mode) FermeVignette();
+void SuitTuilesVignette(TJeuVoies& voies, const TChangementTuiles& changement) {
+  if (changement.Genre == TGenreChangementTuiles::Mode) FermeVignette(voies);
 }
 
-void FermeVignette() {
-  if (JeuVoies.Verrou(kVoieVignette) == 0) {
-    JeuVoies[kVoieVignette].DirectActif = 0;
-    JeuVoies.Libere(kVoieVignette);
+void FermeVignette(TJeuVoies& voies) {
+  if (voies.Verrou(kVoieVignette) == 0) {
+    voies[kVoieVignette].DirectActif = 0;
+    voies.Libere(kVoieVignette);
   }
   PosteMessageFenetre(IdsMessages.OrvaleKp9WM_FIN_DE_VIGNETTE);
 }
@@ -224,7 +225,7 @@ void DemarreTimerVignette() {
   TLecteurPrincipale* f = FenetreEvenements();
   if (f == nullptr) return;
   if (TArbreFenetre* a = ArbreFenetre(*f))
-    a->TimerVignette.start(DelaisViewer.DelaisVignette.Demande);
+    a->TimerVignette.start(f->Proprietaires().Delais.DelaisVignette.Demande);
 }
 
 void TimerVignetteTimer(TLecteurPrincipale& fenetre) {
@@ -247,10 +248,10 @@ void TimerVignetteTimer(TLecteurPrincipale& fenetre) {
   }
 }
 
-bool TransmetImageVignette() {
+bool TransmetImageVignette(TJeuVoies& voies) {
   bool transmise = false;
-  if (JeuVoies.Verrou(kVoieVignette) != 0) return false;
-  TVoie& v = JeuVoies[kVoieVignette];
+  if (voies.Verrou(kVoieVignette) != 0) return false;
+  TVoie& v = voies[kVoieVignette];
   const bool nouvelle = v.NouvelleImageDirect != 0;
   v.NouvelleImageDirect = 0;
   if (nouvelle && v.DirectActif != 0 && v.ImageDirect != nullptr && v.LongueurImageDirect > 0 &&
@@ -258,7 +259,7 @@ bool TransmetImageVignette() {
     ImageApercu.assign(v.ImageDirect, v.ImageDirect + v.LongueurImageDirect);
     transmise = true;
   }
-  JeuVoies.Libere(kVoieVignette);
+  voies.Libere(kVoieVignette);
   if (!transmise) return false;
   EtatVignette.VignetteCourante.Image = ImageApercu.data();
   EtatVignette.VignetteCourante.Longueur = static_cast<std::int32_t>(ImageApercu.size());

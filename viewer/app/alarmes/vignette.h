@@ -30,6 +30,7 @@
 class FenetreMessages;
 class QFrame;
 class QLabel;
+class TJeuVoies;
 class TLecteurPrincipale;
 
 // The pending request: offsets from the main window's top left, the picture (a BMP file
@@ -66,7 +67,8 @@ class TVignette : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TVignette(QWidget* owner);
+  // voies: the channel set whose preview channel it shows; delais: its wait tables.
+  TVignette(QWidget* owner, TJeuVoies& voies, const TDelaisViewer& delais);
   ~TVignette() override;
 
   QFrame* Panel1;
@@ -94,6 +96,8 @@ class TVignette : public plat::Form {
   void Image1MouseMove(const QPoint& ecran);
   void Image1MouseUp();
 
+  TJeuVoies& voies_;
+  const TDelaisViewer& delais_;
   QImage travail_;  // the work bitmap
   bool glissement_ = false;
   QPoint appui_;  // the pointer in the window at the press
@@ -101,16 +105,18 @@ class TVignette : public plat::Form {
   int nbAffichages_ = 0;
 };
 
-// Start-up: the thumbnail window, owned by the main window (LecteurPrincipale).
-void CreeVignette();
+// Start-up: the thumbnail window, owned by the main window (LecteurPrincipale), on that channel
+// set with those wait tables.
+void CreeVignette(TJeuVoies& voies, const TDelaisViewer& delais);
 
 // ---- Main window side --------------------------------------------------------------------------
 
-// The preview channel stops and the thumbnail hides (OrvaleKp9WM_FIN_DE_VIGNETTE broadcast).
-void FermeVignette();
+// The preview channel of that set stops and the thumbnail hides (OrvaleKp9WM_FIN_DE_VIGNETTE
+// broadcast).
+void FermeVignette(TJeuVoies& voies);
 // The tiles-changed notice's listener for the thumbnail: the tiles passing to live or to
 // playback close it.
-void SuitTuilesVignette(const TChangementTuiles& changement);
+void SuitTuilesVignette(TJeuVoies& voies, const TChangementTuiles& changement);
 // Stores the request and starts TimerVignette.
 void OuvreVignette(std::int32_t gauche, std::int32_t haut, const std::uint8_t* image,
                    std::int32_t longueur, bool plan);
@@ -121,6 +127,6 @@ inline void DemandeAffichageVignette(std::int32_t gauche, std::int32_t haut,
 void TimerVignetteTimer(TLecteurPrincipale& fenetre);
 // The display step: the preview channel's newest picture for the thumbnail, when it is live.
 // True when a picture was handed over.
-bool TransmetImageVignette();
-// Starts TimerVignette of the installed main window.
+bool TransmetImageVignette(TJeuVoies& voies);
+// Starts TimerVignette of the installed main window (at that window's wait).
 void DemarreTimerVignette();

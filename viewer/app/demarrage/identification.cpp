@@ -38,7 +38,9 @@ void Message(const char* texte) {
 
 }  // namespace
 
-TDIdentification::TDIdentification(QWidget* owner) : plat::Form(owner) {
+TDIdentification::TDIdentification(QWidget* owner, TModeleSites& sites,
+                                   const TDelaisViewer& delais)
+    : plat::Form(owner), sites_(sites), delais_(delais) {
   setObjectName("DIdentification");
   SetCaption("Login");
   setFixedSize(300, 170);
@@ -95,7 +97,7 @@ void TDIdentification::FormCreate() {
   CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
-  if (ModeleSites.ModeZones != 0) {
+  if (sites_.ModeZones != 0) {
     EditNom->show();
     ListeNom->hide();
     return;
@@ -125,7 +127,7 @@ void TDIdentification::BoutonAnnulerClick(QWidget*) {
 }
 
 void TDIdentification::Identifie() {
-  if (ModeleSites.ModeZones != 0) {
+  if (sites_.ModeZones != 0) {
     IdentifieZones();
   } else if (Modes.ModeHeberge != 0) {
     IdentifieHeberge();
@@ -142,7 +144,7 @@ void TDIdentification::Reussite(const std::string& utilisateur) {
                     "D\xE9"
                     "but");
   } else {
-    EnvoieInfo(DelaisViewer, ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
+    EnvoieInfo(delais_, sites_.AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
   }
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
@@ -162,8 +164,8 @@ void TDIdentification::IdentifieZones() {
 
 void TDIdentification::IdentifieHeberge() {
   const std::string nom = Texte(ListeNom->currentText(), 20);
-  CopieTexte(ModeleSites.UtilisateurCourant.Login, nom);
-  CopieTexte(ModeleSites.UtilisateurCourant.MotDePasse, Texte(Mdp->text(), 20));
+  CopieTexte(sites_.UtilisateurCourant.Login, nom);
+  CopieTexte(sites_.UtilisateurCourant.MotDePasse, Texte(Mdp->text(), 20));
   Reussite(nom);
 }
 
@@ -184,12 +186,12 @@ void TDIdentification::IdentifieLocal() {
     Message("Identification incorrecte");
     return;
   }
-  ModeleSites.ConnexionAnonyme = 0;  // a named user from now on
+  sites_.ConnexionAnonyme = 0;  // a named user from now on
   Reussite(NomUtilisateurCourant());
 }
 
-void ExecuteIdentification(QWidget* owner) {
-  TDIdentification* dialogue = plat::NewForm<TDIdentification>(owner);
+void ExecuteIdentification(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais) {
+  TDIdentification* dialogue = plat::NewForm<TDIdentification>(owner, sites, delais);
   dialogue->ShowModal();
   plat::DestroyForm(dialogue);
 }

@@ -16,12 +16,16 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class TQSBouton;
+struct TDelaisViewer;
+struct TModeleSites;
 
 class TDIdentification : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDIdentification(QWidget* owner);
+  // sites: the site model whose modes it follows and whose user it fills in; delais: the waits
+  // of the connection notice to the recorder.
+  TDIdentification(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais);
 
   QLabel* Label1;
   QLabel* LabelNom;
@@ -47,8 +51,11 @@ class TDIdentification : public plat::Form {
   void IdentifieLocal();
   // History line or connection notice of a successful login, then the close.
   void Reussite(const std::string& utilisateur);
+
+  TModeleSites& sites_;
+  const TDelaisViewer& delais_;
 };
 
-// Runs the dialog modally with the window as owner, then deletes it (the Identification hook
-// of the main window).
-void ExecuteIdentification(QWidget* owner);
+// Runs the dialog modally with the window as owner, on that site model and those waits, then
+// deletes it (the Identification hook of the main window).
+void ExecuteIdentification(QWidget* owner, TModeleSites& sites, const TDelaisViewer& delais);

@@ -38,14 +38,13 @@ using plat::text::Format;
 
 namespace {
 
-int NbTuilesLayout() {
-  return ModeleSites.NbTuiles < 0
-             ? 0
-             : (ModeleSites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : ModeleSites.NbTuiles);
+int NbTuilesLayout(const TModeleSites& sites) {
+  return sites.NbTuiles < 0 ? 0 : (sites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : sites.NbTuiles);
 }
 
-bool PlanAfficheValide() {
-  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
+bool PlanAfficheValide(const TTuiles& tuiles, const TModeleSites& sites) {
+  return tuiles.PlanCourant >= 0 && tuiles.PlanCourant < sites.NbPlansVisu &&
+         tuiles.PlanCourant < kNbMaxPlansVisu;
 }
 
 TLecteurPrincipale* Fenetre() {
@@ -119,29 +118,30 @@ TIconePlan* NouvelleIcone(QWidget* panel, std::int32_t tag, QPoint position, con
 }
 
 void ReinitTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) f.Proprietaires().Voies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
 // The map's picture into a tile's picture control, under the tile's lock.
-void ChargeImagePlan(int t, const char* chemin) {
+void ChargeImagePlan(TJeuVoies& voies, int t, const char* chemin) {
   TImageTuile* image = ImageTuile(t);
   if (image == nullptr) return;
   QImage picture;
   if (!picture.load(QString::fromStdString(plat::paths::Local(FieldText(chemin, 300))))) return;
-  JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+  voies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
 }
 
 // The tile becomes a map tile: the identity of a map, no camera.
 void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
+  TJeuVoies& voies = f.Proprietaires().Voies;
   f.MontreElement(t, TElementTuile::Son, false);
   f.MontreElement(t, TElementTuile::NoSon, false);
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(f, t, true);
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
@@ -150,9 +150,9 @@ void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
   });
 }
 
-bool DroitPtzCamera(std::int32_t idCamera) {
-  if (ModeleSites.ConnexionAnonyme != 0) return true;
-  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
+bool DroitPtzCamera(const TModeleSites& sites, std::int32_t idCamera) {
+  if (sites.ConnexionAnonyme != 0) return true;
+  for (const TDroitCamera& d : sites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera != 0 && d.IdCamera == static_cast<std::uint32_t>(idCamera)) return d.Ptz != 0;
   }
   return false;
@@ -163,9 +163,10 @@ bool DroitPtzCamera(std::int32_t idCamera) {
 void LacheCameraPlan(TLecteurPrincipale& fenetre, QPoint ecran) {
   const int t = TuileSousPoint(fenetre, ecran.x(), ecran.y());
   bool plan = true;
-  if (t >= 0) JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (t >= 0)
+    fenetre.Proprietaires().Voies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (t < 0 || plan) {
-    AnnuleGlisser();
+    AnnuleGlisser(fenetre.Proprietaires().JeuTuiles);
     return;
   }
   RelacheTuile(fenetre, t);
@@ -221,13 +222,14 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y) {
 // ---- Showing a map ---------------------------------------------------------------------------
 
 void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
-  if (m < 0 || m >= ModeleSites.NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax)
-    return;
+  TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  TModeleSites& sites = f.Proprietaires().Sites;
+  if (m < 0 || m >= sites.NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax) return;
   QWidget* panel = f.CadreTuile(t);
   const QWidget* image = f.ImageDeTuile(t);
   if (panel == nullptr || image == nullptr) return;
-  Tuiles.PlanCourant = m;
-  TPlanVisu& plan = ModeleSites.Plans[m];
+  tuiles.PlanCourant = m;
+  TPlanVisu& plan = sites.Plans[m];
 
   const int nbCameras = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < nbCameras; ++k) {
@@ -239,8 +241,8 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
     TIconePlan* icone =
         NouvelleIcone(panel, k, PositionIconePlan(image, plan.CamerasX[k], plan.CamerasY[k]),
                       picture, FieldText(camera.Nom, 20), false);
-    icone->OnDebutGlisser = [k] {
-      if (DroitModifAffichage()) Tuiles.CameraPlanGlissee = k;
+    icone->OnDebutGlisser = [&tuiles, &sites, k] {
+      if (DroitModifAffichage(tuiles, sites)) tuiles.CameraPlanGlissee = k;
     };
     icone->OnLacher = [&f](QPoint ecran) { LacheCameraPlan(f, ecran); };
     ObjetsPlan.Cameras[k] = icone;
@@ -258,7 +260,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
         true);
   }
 
-  if (ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.MasquerCommandes == 0) {
+  if (sites.ConnexionAnonyme != 0 || sites.UtilisateurCourant.MasquerCommandes == 0) {
     const int nbCommandes = std::min(plan.NbCommandes, kNbMaxIconesPlan);
     for (int k = 0; k < nbCommandes; ++k) {
       if (!ObjetsPlan.Commandes[k].isNull()) continue;
@@ -288,12 +290,12 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
   }
 }
 
-void PositionneObjetsPlan() {
-  if (!PlanAfficheValide()) return;
-  const TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
-  for (int i = 0; i < NbTuilesLayout(); ++i) {
+void PositionneObjetsPlan(const TProprietaires& p) {
+  if (!PlanAfficheValide(p.JeuTuiles, p.Sites)) return;
+  const TPlanVisu& plan = p.Sites.Plans[p.JeuTuiles.PlanCourant];
+  for (int i = 0; i < NbTuilesLayout(p.Sites); ++i) {
     bool tuilePlan = false;
-    JeuVoies.SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+    p.Voies.SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
     if (!tuilePlan) continue;
     // A map tile is on no display slot: its own picture control carries the map.
     const QWidget* image = ImageTuile(i);
@@ -314,39 +316,40 @@ void PositionneObjetsPlan() {
   }
 }
 
-void SuitTuilesPlans(const TChangementTuiles& changement) {
-  if (changement.Genre == TGenreChangementTuiles::Plan) PositionneObjetsPlan();
+void SuitTuilesPlans(const TProprietaires& p, const TChangementTuiles& changement) {
+  if (changement.Genre == TGenreChangementTuiles::Plan) PositionneObjetsPlan(p);
 }
 
 namespace {
 
 plat::TSequence PlanPosteCentral(TLecteurPrincipale& f, std::string nomPlan) {
+  const TProprietaires& p = f.Proprietaires();
+  TJeuVoies& voies = p.Voies;
   if (Etat.ModeLive == 0) co_return;
-  for (int v = 0; v < kNbVoies; ++v)
-    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  co_await plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
+  for (int v = 0; v < kNbVoies; ++v) voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  co_await plat::PauseSequence(p.Delais.DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
-  Tuiles.PlanEnPremiereTuile = 1;
+  p.JeuTuiles.PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);
   co_await AppliqueMosaique(4, false);
   int m = -1;
-  for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-    if (FieldText(ModeleSites.Plans[p].Nom, 20) == nomPlan) m = p;
+  for (int i = 0; i < p.Sites.NbPlansVisu && i < kNbMaxPlansVisu && m < 0; ++i) {
+    if (FieldText(p.Sites.Plans[i].Nom, 20) == nomPlan) m = i;
   }
   if (m >= 0) {
-    const TPlanVisu& plan = ModeleSites.Plans[m];
+    const TPlanVisu& plan = p.Sites.Plans[m];
     DevientTuilePlan(f, 0, plan);
     // The tile holds its map picture now; the clean-up pass has nothing left to load.
-    JeuVoies.SousVerrou(0, [&](TVoie& v) {
+    voies.SousVerrou(0, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 0;
     });
     f.MontreElement(0, TElementTuile::Titre, false);
-    ChargeImagePlan(0, plan.Image);
+    ChargeImagePlan(voies, 0, plan.Image);
     CreeIconesPlan(f, m, 0);
   }
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
-  Tuiles.PlanEnPremiereTuile = 0;
+  p.JeuTuiles.PlanEnPremiereTuile = 0;
 }
 
 }  // namespace
@@ -358,11 +361,13 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
 // ---- Buttons ---------------------------------------------------------------------------------
 
 void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
-  if (!PlanAfficheValide() || k < 0 || k >= ModeleSites.Plans[Tuiles.PlanCourant].NbCommandes ||
-      k >= kNbMaxIconesPlan) {
+  const TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  TModeleSites& sites = f.Proprietaires().Sites;
+  if (!PlanAfficheValide(tuiles, sites) || k < 0 ||
+      k >= sites.Plans[tuiles.PlanCourant].NbCommandes || k >= kNbMaxIconesPlan) {
     return;
   }
-  TCommandePlan& c = ModeleSites.Plans[Tuiles.PlanCourant].Commandes[k];
+  TCommandePlan& c = sites.Plans[tuiles.PlanCourant].Commandes[k];
   const std::string peripherique = FieldText(c.Adresse, 50);
   const std::int32_t idCamera = static_cast<std::int32_t>(c.IdCamera);
   if (c.Stable != 0) {
@@ -381,42 +386,45 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
 }
 
 void CliqueLienPlan(TLecteurPrincipale& f, std::uint32_t tag) {
-  Tuiles.BoutonPlanClique = tag;
+  f.Proprietaires().JeuTuiles.BoutonPlanClique = tag;
   if (TPlanFenetre* p = PlanFenetre(f))
-    p->TimerBoutonPlan.start(DelaisViewer.DelaisPlan.BoutonPlan);
+    p->TimerBoutonPlan.start(f.Proprietaires().Delais.DelaisPlan.BoutonPlan);
 }
 
 void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
+  TJeuVoies& voies = f.Proprietaires().Voies;
+  TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  const TModeleSites& sites = f.Proprietaires().Sites;
   if (TPlanFenetre* p = PlanFenetre(f)) p->TimerBoutonPlan.stop();
-  const int index = static_cast<int>(Tuiles.BoutonPlanClique & 0xFFFFu);
-  const int t = static_cast<int>(Tuiles.BoutonPlanClique >> 16);
-  if (!PlanAfficheValide() || Tuiles.PlanCourant > 15 || t >= kNbTuilesMax) return;
-  if (index >= ModeleSites.Plans[Tuiles.PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
-  const TBoutonPlan lien = ModeleSites.Plans[Tuiles.PlanCourant].Liens[index];
+  const int index = static_cast<int>(tuiles.BoutonPlanClique & 0xFFFFu);
+  const int t = static_cast<int>(tuiles.BoutonPlanClique >> 16);
+  if (!PlanAfficheValide(tuiles, sites) || tuiles.PlanCourant > 15 || t >= kNbTuilesMax) return;
+  if (index >= sites.Plans[tuiles.PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
+  const TBoutonPlan lien = sites.Plans[tuiles.PlanCourant].Liens[index];
 
   if (lien.Genre == kBoutonPlanOuvrePlan) {
-    DetruitObjetsPlan(t);
+    DetruitObjetsPlan(voies, t);
     f.Modules().Mosaique.AfficheLogoTuile(t);
-    JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+    voies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
     int m = -1;
-    for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-      if (ModeleSites.Plans[p].Id == lien.IdCible) m = p;
+    for (int p = 0; p < sites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
+      if (sites.Plans[p].Id == lien.IdCible) m = p;
     }
     if (m < 0) return;
-    const TPlanVisu& plan = ModeleSites.Plans[m];
+    const TPlanVisu& plan = sites.Plans[m];
     DevientTuilePlan(f, t, plan);
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 1;
       v.DirectActif = 0;
     });
     f.MontreElement(t, TElementTuile::Titre, false);
     if (PanelTuile(t) != nullptr && ImageTuile(t) != nullptr) {
-      ChargeImagePlan(t, plan.Image);
+      ChargeImagePlan(voies, t, plan.Image);
       CreeIconesPlan(f, m, t);
       f.Modules().Mosaique.DemarreTimerNettoie();
     }
-    Tuiles.Avis.Annonce(
+    tuiles.Avis.Annonce(
         {.Genre = TGenreChangementTuiles::Plan, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
     return;
   }
@@ -424,16 +432,16 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
   if (lien.Genre == kBoutonPlanPreset) {
     int n = -1;
     std::string camera;
-    for (int i = 0; i < NbTuilesLayout() && n < 0; ++i) {
-      JeuVoies.SousVerrou(i, [&](TVoie& v) {
+    for (int i = 0; i < NbTuilesLayout(sites) && n < 0; ++i) {
+      voies.SousVerrou(i, [&](TVoie& v) {
         if (v.IdCamera != static_cast<std::int32_t>(lien.IdCible)) return;
         n = i;
         camera = FieldText(v.NomCamera, 20);
       });
     }
-    if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
+    if (n < 0 || !DroitPtzCamera(sites, static_cast<std::int32_t>(lien.IdCible))) return;
     SelectionTuile.VoiePtz = n;
-    JeuVoies.SousVerrou(n, [&](TVoie& v) {
+    voies.SousVerrou(n, [&](TVoie& v) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;
     });
@@ -459,21 +467,21 @@ static void DessinePointAlarme(TLecteurPrincipale& f, const TPlanVisu& plan, int
   }
 }
 
-void MajAlarmesPlan(std::int64_t maintenant) {
-  if (!PlanAfficheValide()) return;
+void MajAlarmesPlan(const TProprietaires& p, std::int64_t maintenant) {
+  if (!PlanAfficheValide(p.JeuTuiles, p.Sites)) return;
   bool tuilePlan = false;
-  for (int t = 0; t < NbTuilesLayout() && !tuilePlan; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+  for (int t = 0; t < NbTuilesLayout(p.Sites) && !tuilePlan; ++t) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
   }
   if (!tuilePlan) return;
   TLecteurPrincipale* f = Fenetre();
-  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
+  TPlanVisu& plan = p.Sites.Plans[p.JeuTuiles.PlanCourant];
   const int n = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesCameras[k] == 0) continue;
     std::int32_t heure = 0;
-    if (!JeuVoies.SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
-    if (maintenant - heure > DelaisViewer.DelaisPlan.DureeAlarme) plan.AlarmesCameras[k] = 0;
+    if (!p.Voies.SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
+    if (maintenant - heure > p.Delais.DelaisPlan.DureeAlarme) plan.AlarmesCameras[k] = 0;
   }
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesAffichees[k] == plan.AlarmesCameras[k]) continue;
@@ -482,10 +490,10 @@ void MajAlarmesPlan(std::int64_t maintenant) {
   }
 }
 
-void MajEtatsPlan() {
+void MajEtatsPlan(const TTuiles& tuiles, TModeleSites& sites) {
   TLecteurPrincipale* f = Fenetre();
-  if (f == nullptr || !PlanAfficheValide() || Tuiles.PlanCourant >= 16) return;
-  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
+  if (f == nullptr || !PlanAfficheValide(tuiles, sites) || tuiles.PlanCourant >= 16) return;
+  TPlanVisu& plan = sites.Plans[tuiles.PlanCourant];
   const int n = std::min(plan.NbEtats, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (ObjetsPlan.Etats[k].isNull()) continue;
@@ -506,10 +514,10 @@ void MajEtatsPlan() {
   }
 }
 
-void RelachePoussoirsPlan(std::int64_t maintenant) {
+void RelachePoussoirsPlan(const TTuiles& tuiles, TModeleSites& sites, std::int64_t maintenant) {
   TLecteurPrincipale* f = Fenetre();
-  if (!PlanAfficheValide() || Tuiles.PlanCourant >= 16) return;
-  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
+  if (!PlanAfficheValide(tuiles, sites) || tuiles.PlanCourant >= 16) return;
+  TPlanVisu& plan = sites.Plans[tuiles.PlanCourant];
   const int n = std::min(plan.NbCommandes, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     TCommandePlan& c = plan.Commandes[k];
@@ -532,12 +540,13 @@ TPlanFenetre::TPlanFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), fen
   connect(&TimerBoutonPlan, &QTimer::timeout, this, [this] { TimerBoutonPlanTimer(fenetre_); });
   TimerPlan.setObjectName("TimerPlan");
   connect(&TimerPlan, &QTimer::timeout, this, [this] {
+    const TProprietaires& p = fenetre_.Proprietaires();
     const std::int64_t maintenant = fenetre_.Modules().Evenements.Horloge();
-    MajAlarmesPlan(maintenant);
-    MajEtatsPlan();
-    RelachePoussoirsPlan(maintenant);
+    MajAlarmesPlan(p, maintenant);
+    MajEtatsPlan(p.JeuTuiles, p.Sites);
+    RelachePoussoirsPlan(p.JeuTuiles, p.Sites, maintenant);
   });
-  TimerPlan.start(DelaisViewer.DelaisPlan.Suivi);
+  TimerPlan.start(fenetre.Proprietaires().Delais.DelaisPlan.Suivi);
 }
 
 TPlanFenetre* PlanFenetre(TLecteurPrincipale& fenetre) {
@@ -550,16 +559,22 @@ void InstallePlanFenetre(TLecteurPrincipale& fenetre) {
 
 void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
   TLecteurPrincipale* f = Fenetre();
-  if (f == nullptr || !PlanAfficheValide()) return;
+  if (f == nullptr) return;
+  const TTuiles& tuiles = f->Proprietaires().JeuTuiles;
+  const TModeleSites& sites = f->Proprietaires().Sites;
+  if (!PlanAfficheValide(tuiles, sites)) return;
   if (enregistrement != nullptr) {
     const auto* plan = static_cast<const TParamPlan*>(enregistrement);
-    if (FieldText(plan->Libelle, 20) != FieldText(ModeleSites.Plans[Tuiles.PlanCourant].Nom, 20)) return;
+    if (FieldText(plan->Libelle, 20) != FieldText(sites.Plans[tuiles.PlanCourant].Nom, 20)) return;
   }
-  CreeIconesPlan(*f, Tuiles.PlanCourant, t);
+  CreeIconesPlan(*f, tuiles.PlanCourant, t);
 }
 
 void DessinePointPlanAffiche(int k, bool alarme) {
   TLecteurPrincipale* f = Fenetre();
-  if (f == nullptr || !PlanAfficheValide()) return;
-  DessinePointAlarme(*f, ModeleSites.Plans[Tuiles.PlanCourant], k, alarme);
+  if (f == nullptr) return;
+  const TTuiles& tuiles = f->Proprietaires().JeuTuiles;
+  const TModeleSites& sites = f->Proprietaires().Sites;
+  if (!PlanAfficheValide(tuiles, sites)) return;
+  DessinePointAlarme(*f, sites.Plans[tuiles.PlanCourant], k, alarme);
 }

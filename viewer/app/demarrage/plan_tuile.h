@@ -6,9 +6,9 @@
 // A map reaches a tile in four ways: a saved screen or layout cell (the mosaic's binding
 // calls the icon creation through its hook), the camera tree's thumbnail dropped on a tile,
 // an alarm action that names a map (TimerPCPlan of the event dispatcher), and a link button.
-// The model is the site model's map (Plans, Tuiles.PlanCourant); the icons live in the slots of
-// ObjetsPlan (viewer/app/alarmes/selection_arbre.h), slot k for icon k of its family, until
-// DetruitObjetsPlan.
+// The model is the site model's map (Plans, the tile set's PlanCourant); the icons live in the
+// slots of ObjetsPlan (viewer/app/alarmes/selection_arbre.h), slot k for icon k of its family,
+// until DetruitObjetsPlan.
 //
 // The buttons queue output commands for the transport threads (DemandeCommandeSortie); a
 // preset link queues a preset command on the tile that shows the camera. The follow-up of the
@@ -17,7 +17,9 @@
 // window's periodic timers call (TimerPlan of TPlanFenetre until those timers exist).
 //
 // Main thread only; channel fields are written under their channel locks (a lock not taken
-// skips what it guards).
+// skips what it guards). The routines that take the main window use the window's owners
+// (TLecteurPrincipale::Proprietaires), the others those they are handed; the mosaic's hooks
+// that find the window (CreeObjetsPlanMosaique, DessinePointPlanAffiche) use that window's.
 #pragma once
 
 #include <QImage>
@@ -33,11 +35,13 @@
 #include "viewer/live/tile_set.h"
 
 class TLecteurPrincipale;
+struct TModeleSites;
+struct TProprietaires;
 
 // ---- State ----------------------------------------------------------------------------------
 
-// The alarm map's hold on tile 0 (Tuiles.PlanEnPremiereTuile) and the link button clicked
-// (Tuiles.BoutonPlanClique) are the tile set's (viewer/live/tile_set.h).
+// The alarm map's hold on tile 0 (PlanEnPremiereTuile) and the link button clicked
+// (BoutonPlanClique) are the tile set's (TTuiles, viewer/live/tile_set.h).
 
 // ---- Pictures and icon controls --------------------------------------------------------------
 
@@ -72,15 +76,15 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y);
 
 // ---- Showing a map ---------------------------------------------------------------------------
 
-// The four families of map m over tile t (Tuiles.PlanCourant := m). Camera points at most 16, state
-// indicators at most 16, input/output buttons at most 16 and only for a session that may drive
-// outputs (anonymous, or a user without "Masquer les commandes"), link buttons at most 50
+// The four families of map m over tile t (the tile set's PlanCourant := m). Camera points at most
+// 16, state indicators at most 16, input/output buttons at most 16 and only for a session that may
+// drive outputs (anonymous, or a user without "Masquer les commandes"), link buttons at most 50
 // (none for a picture missing from BOUTONS). A filled slot is kept.
 void CreeIconesPlan(TLecteurPrincipale& fenetre, int m, int t);
 // Moves the icons of the map shown over the picture of every map tile of the layout.
-void PositionneObjetsPlan();
+void PositionneObjetsPlan(const TProprietaires& proprietaires);
 // The tiles-changed notice's listener for the maps: a tile given a map places the icons.
-void SuitTuilesPlans(const TChangementTuiles& changement);
+void SuitTuilesPlans(const TProprietaires& proprietaires, const TChangementTuiles& changement);
 // A map cell of the mosaic (the map record given, or null for the map shown): the icons of
 // the site model's map of that name over tile t, so that every icon's index is the one its
 // handler reads in the map shown.
@@ -103,11 +107,11 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& fenetre);
 // Camera points: an alarm older than DureeAlarme seconds (the motion time of the channel of
 // the point's index) is cleared; every point whose drawn state differs is drawn again.
 // maintenant: the window's clock (seconds).
-void MajAlarmesPlan(std::int64_t maintenant);
+void MajAlarmesPlan(const TProprietaires& proprietaires, std::int64_t maintenant);
 // State indicators: each takes (and removes) the first received state of its device input.
-void MajEtatsPlan();
+void MajEtatsPlan(const TTuiles& tuiles, TModeleSites& sites);
 // Push buttons pressed longer than their pulse: released, and the output set back to 0.
-void RelachePoussoirsPlan(std::int64_t maintenant);
+void RelachePoussoirsPlan(const TTuiles& tuiles, TModeleSites& sites, std::int64_t maintenant);
 
 // ---- The window's part -----------------------------------------------------------------------
 

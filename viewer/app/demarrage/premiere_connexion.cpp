@@ -28,10 +28,9 @@ namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
-std::string Login() {
-  return std::string(ModeleSites.UtilisateurCourant.Login,
-                     strnlen(ModeleSites.UtilisateurCourant.Login,
-                             sizeof ModeleSites.UtilisateurCourant.Login))
+std::string Login(const TModeleSites& sites) {
+  return std::string(sites.UtilisateurCourant.Login,
+                     strnlen(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login))
       .substr(0, 20);
 }
 
@@ -50,9 +49,10 @@ void QuestionAdresse(const char* texte) {
 
 // The "nobody" path: no session could be opened.
 plat::TSequence PersonneConnecte(TLecteurPrincipale& f) {
-  SauveParametresAffichage(f, Login(), true);
+  TModeleSites& sites = f.Proprietaires().Sites;
+  SauveParametresAffichage(f, Login(sites), true);
   DesactiveToutesVoies();
-  std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+  std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
   f.LibelleUtilisateur("");
   f.CocheOption(TOptionVue::AutoRemplissage, false);
   co_await AppliqueMosaique(2, false);
@@ -65,6 +65,7 @@ plat::TSequence PersonneConnecte(TLecteurPrincipale& f) {
 namespace {
 
 plat::TSequence Connexion(TLecteurPrincipale& f) {
+  TModeleSites& sites = f.Proprietaires().Sites;
   // 2. The settings program was started for missing data: nothing to show.
   if (Etat.LogicielDemarre != 0) {
     Ferme(f);
@@ -80,29 +81,29 @@ plat::TSequence Connexion(TLecteurPrincipale& f) {
   bool personne = false;
   if (Modes.ModeHeberge != 0 && Etat.ConfigurationTelechargee != 0) {
     // The hosted login happened before the download.
-    ChargeParametresAffichage(f, Login(), true);
+    ChargeParametresAffichage(f, Login(sites), true);
   } else {
-    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
     f.LibelleUtilisateur("");
     co_await PasseEnMonitoring(f, true, true);
     const std::string chemin = CheminFichierUtilisateurs();
     bool automatique = false;
-    if (ModeleSites.ModeMulti == 0 &&
+    if (sites.ModeMulti == 0 &&
         EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
-      automatique = ChercheLoginAutomatique(chemin, ModeleSites.UtilisateurCourant);
-      if (!automatique)
-        std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+      automatique = ChercheLoginAutomatique(chemin, sites.UtilisateurCourant);
+      if (!automatique) std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
     }
     if (automatique) {
       Etat.UtilisateurConnecte = 1;
-      ModeleSites.ConnexionAnonyme = 0;
-      const std::string login = Login();
+      sites.ConnexionAnonyme = 0;
+      const std::string login = Login(sites);
       if (Modes.LectureLocale != 0) {
         EcritHistorique("Logon Automatique", 'V', login.c_str(), 0, "",
                         "D\xE9"
                         "but");
       } else {
-        EnvoieInfo(DelaisViewer, ModeleSites.AdresseEnregistreur, Modes.PortVideo, login, "CNX");
+        EnvoieInfo(f.Proprietaires().Delais, sites.AdresseEnregistreur, Modes.PortVideo, login,
+                   "CNX");
       }
       f.LibelleUtilisateur(login);
       ChargeParametresAffichage(f, login, true);
@@ -128,12 +129,12 @@ plat::TSequence Connexion(TLecteurPrincipale& f) {
   }
   // 8.
   if (!personne) {
-    if (ModeleSites.ModeZones != 0) {
+    if (sites.ModeZones != 0) {
       Etat.UtilisateurConnecte = 1;
-    } else if (ModeleSites.ConnexionAnonyme != 0) {
+    } else if (sites.ConnexionAnonyme != 0) {
       f.LibelleUtilisateur("");
     } else {
-      f.LibelleUtilisateur(Login());
+      f.LibelleUtilisateur(Login(sites));
       f.LibelleBouton(TBoutonVue::Logon, "Logoff");
       Etat.UtilisateurConnecte = 1;
     }
@@ -150,10 +151,10 @@ plat::TSequence Connexion(TLecteurPrincipale& f) {
   // 11.
   AnnonceFenetrePrincipale(f.MessagesPrincipale != nullptr ? f.MessagesPrincipale->Handle() : 0);
   // 12.
-  DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTailleDemarrage);
+  DemarreInitTailleTuiles(f.Proprietaires().Delais.DelaisTuiles.InitTailleDemarrage);
   // 13. A zone client plays back only; it switches once its session is open, since the
   // playback model holds the cameras its command-line rights allow.
-  if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) co_await PasseEnMagneto(f);
+  if (sites.ModeZones != 0 && Modes.ClientZone != 0) co_await PasseEnMagneto(f);
   // 14. On the recorder's own machine, the configured addresses are checked.
   if (Session.ConnexionAnonymeRefusee == 0 && Modes.MonitoringLocal != 0) {
     if (!EstAdresseEnregistreurLocale()) {

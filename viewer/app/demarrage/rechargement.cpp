@@ -42,11 +42,11 @@ std::string AdresseIPv4(const std::string& expediteur) {
 }
 
 // Writes one block on a fresh connection to the recorder; nothing is read.
-bool EnvoieBloc(const std::string& bloc) {
+bool EnvoieBloc(const TModeleSites& sites, const TDelaisViewer& delais, const std::string& bloc) {
   plat::net::TcpClient c;
-  if (!c.Connect(ModeleSites.AdresseEnregistreur, Modes.PortVideo, DelaisViewer.DelaisRechargement.Flux))
+  if (!c.Connect(sites.AdresseEnregistreur, Modes.PortVideo, delais.DelaisRechargement.Flux))
     return false;
-  const bool ok = c.SendAll(bloc, DelaisViewer.DelaisRechargement.Flux);
+  const bool ok = c.SendAll(bloc, delais.DelaisRechargement.Flux);
   c.Close();
   return ok;
 }
@@ -58,14 +58,16 @@ bool EstDatagrammeReload(const std::string& datagramme) {
   return datagramme.size() == 6 && strncasecmp(datagramme.data(), "RELOAD", 6) == 0;
 }
 
-bool ExpediteurReloadAccepte(const std::string& expediteur) {
+bool ExpediteurReloadAccepte(const TModeleSites& sites, const std::string& expediteur) {
   const std::string adresse = AdresseIPv4(expediteur);
   if (adresse == "127.0.0.1") return true;
-  return ModeleSites.AdresseEnregistreur[0] != '\0' && adresse == ModeleSites.AdresseEnregistreur;
+  return sites.AdresseEnregistreur[0] != '\0' && adresse == sites.AdresseEnregistreur;
 }
 
-TRechargementConfiguration::TRechargementConfiguration(TLecteurPrincipale* fenetre)
-    : QObject(fenetre), fenetre_(fenetre) {
+TRechargementConfiguration::TRechargementConfiguration(TLecteurPrincipale* fenetre,
+                                                       const TModeleSites& sites,
+                                                       const TDelaisViewer& delais)
+    : QObject(fenetre), fenetre_(fenetre), sites_(sites), delais_(delais) {
   setObjectName("RechargementConfiguration");
   TimerReload.setObjectName("TimerReload");
   TimerReload.setSingleShot(true);
@@ -76,7 +78,7 @@ TRechargementConfiguration::TRechargementConfiguration(TLecteurPrincipale* fenet
 void TRechargementConfiguration::UDPConfigDataAvailable(const std::string& datagramme,
                                                         const std::string& expediteur) {
   if (datagramme.empty() || datagramme.size() > kTailleMaxDatagramme) return;
-  if (ModeleSites.ModeZones != 0 || ModeleSites.ModeMulti != 0) return;
+  if (sites_.ModeZones != 0 || sites_.ModeMulti != 0) return;
   if (!EstDatagrammeReload(datagramme)) {
     EcritLogRedirorurazur(Format("Datagramme de configuration ignore (%d octets) de %.60s",
                                  static_cast<int>(datagramme.size()),
@@ -84,7 +86,7 @@ void TRechargementConfiguration::UDPConfigDataAvailable(const std::string& datag
                           0);
     return;
   }
-  if (!ExpediteurReloadAccepte(expediteur)) {
+  if (!ExpediteurReloadAccepte(sites_, expediteur)) {
     EcritLogRedirorurazur("RELOAD refuse de " + AdresseIPv4(expediteur).substr(0, 60), 0);
     return;
   }
@@ -99,7 +101,7 @@ void TRechargementConfiguration::RestaureCurseur() {
 }
 
 int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& nom) {
-  if (ModeleSites.ModeZones != 0) return 0;
+  if (sites_.ModeZones != 0) return 0;
   std::string contenu;
   std::ifstream f(
       plat::paths::Local(Format("%.200s\\%.50s", Dossiers.RepDonnees.c_str(), nom.c_str())),
@@ -114,7 +116,7 @@ int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& no
   } catch (const std::bad_alloc&) {
     return 0;  // no memory for this file: it is skipped, the others still go
   }
-  if (!EnvoieBloc(bloc)) {
+  if (!EnvoieBloc(sites_, delais_, bloc)) {
     RestaureCurseur();
     dlg::ShowMessage("Erreur de communication", kCaption, dlg::MB_OK);
     return -1;
@@ -123,8 +125,8 @@ int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& no
 }
 
 int TRechargementConfiguration::EnvoieFinTransfert() {
-  if (ModeleSites.ModeZones != 0) return 0;
-  if (!EnvoieBloc(std::string(protocole::kFinTrfReload))) {
+  if (sites_.ModeZones != 0) return 0;
+  if (!EnvoieBloc(sites_, delais_, std::string(protocole::kFinTrfReload))) {
     RestaureCurseur();
     dlg::ShowMessage("Erreur de communication", kCaption, dlg::MB_OK);
     return -1;
@@ -142,12 +144,12 @@ plat::TSequence TRechargementConfiguration::EnvoieConfiguration() {
   curseur_ = true;
   for (const char* nom : FichiersConfigurationEnvoyes) {
     if (EnvoieFichierConfiguration(nom) != 0) co_return;
-    co_await plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFichier);
+    co_await plat::PauseSequence(delais_.DelaisRechargement.PauseFichier);
   }
-  co_await plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFin);
+  co_await plat::PauseSequence(delais_.DelaisRechargement.PauseFin);
   if (EnvoieFinTransfert() != 0) co_return;
   RestaureCurseur();
-  co_await plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseRedemarrage);
+  co_await plat::PauseSequence(delais_.DelaisRechargement.PauseRedemarrage);
   dlg::ShowMessage("L'enregistreur red\xE9marre, vous devez relancer l'application", kCaption,
                    dlg::MB_OK);
   Etat.FermetureEnCours = 1;
@@ -157,6 +159,9 @@ plat::TSequence TRechargementConfiguration::EnvoieConfiguration() {
 TRechargementConfiguration& RechargementDe(TLecteurPrincipale& fenetre) {
   auto* module = fenetre.findChild<TRechargementConfiguration*>(
       QStringLiteral("RechargementConfiguration"), Qt::FindDirectChildrenOnly);
-  if (module == nullptr) module = new TRechargementConfiguration(&fenetre);
+  if (module == nullptr) {
+    module = new TRechargementConfiguration(&fenetre, fenetre.Proprietaires().Sites,
+                                            fenetre.Proprietaires().Delais);
+  }
   return *module;
 }

@@ -21,6 +21,7 @@
 #include "viewer/core/delais_viewer.h"
 
 class TLecteurPrincipale;
+struct TModeleSites;
 
 // The files of the data folder sent by the upload, in this order.
 inline constexpr int kNbFichiersEnvoyes = 13;
@@ -30,12 +31,15 @@ extern const char* const FichiersConfigurationEnvoyes[kNbFichiersEnvoyes];
 // without regard to case (the settings program's "Reload" is one). Any other datagram is
 // written to the general log and ignored.
 bool EstDatagrammeReload(const std::string& datagramme);
-// The sender (dotted address) may ask for a reload: the recorder's address or 127.0.0.1.
-bool ExpediteurReloadAccepte(const std::string& expediteur);
+// The sender (dotted address) may ask for a reload: the recorder's address (the site model's)
+// or 127.0.0.1.
+bool ExpediteurReloadAccepte(const TModeleSites& sites, const std::string& expediteur);
 
 class TRechargementConfiguration : public QObject {
  public:
-  explicit TRechargementConfiguration(TLecteurPrincipale* fenetre);
+  // sites: the site model giving the recorder and the modes; delais: the upload's waits.
+  TRechargementConfiguration(TLecteurPrincipale* fenetre, const TModeleSites& sites,
+                             const TDelaisViewer& delais);
 
   QTimer TimerReload;  // one-shot, 10 ms
 
@@ -50,11 +54,14 @@ class TRechargementConfiguration : public QObject {
 
  private:
   TLecteurPrincipale* fenetre_;
+  const TModeleSites& sites_;
+  const TDelaisViewer& delais_;
   bool curseur_ = false;
   void RestaureCurseur();
   // The upload's steps, a pause after each file.
   plat::TSequence EnvoieConfiguration();
 };
 
-// The main window's upload module (made on first use, a child of the window).
+// The main window's upload module (made on first use, a child of the window, with the
+// window's owners).
 TRechargementConfiguration& RechargementDe(TLecteurPrincipale& fenetre);

@@ -35,65 +35,69 @@ struct Relance {
 };
 Relance RelanceCourante;
 
-void RendActifs() {
+void RendActifs(TJeuVoies& voies) {
   for (int v = 0; v < kNbTuilesMax; ++v)
-    JeuVoies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].Rend(voie); });
+    voies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].Rend(voie); });
 }
 
 // Every channel goes idle, its transport connects again with a new connection and its decoder
 // starts afresh; each gets its live flag back twice. Made as a sequence: it waits for one in
 // progress (a drop, a layout change), and none changes the tiles during its pauses.
-plat::TSequence RelanceVoies() {
+plat::TSequence RelanceVoies(TJeuVoies& voies, const TDelaisViewer& delais) {
   // Over at its end, or when the sequence is dropped.
   struct TFin {
     ~TFin() { RelanceCourante.enCours = false; }
   } fin;
   for (int v = 0; v < kNbTuilesMax; ++v)
-    JeuVoies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].SauveEtCoupe(voie); });
-  co_await plat::PauseSequence(DelaisViewer.DelaisTimerAffichage.CoupureRelance);
+    voies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].SauveEtCoupe(voie); });
+  co_await plat::PauseSequence(delais.DelaisTimerAffichage.CoupureRelance);
   for (int v = 0; v < kNbTuilesMax; ++v)
     if (RelanceCourante.actifs[v].Actif != 0) AfficheImageConnexion(v);
-  RendActifs();
-  co_await plat::PauseSequence(DelaisViewer.DelaisTimerAffichage.RetourRelance);
-  RendActifs();
+  RendActifs(voies);
+  co_await plat::PauseSequence(delais.DelaisTimerAffichage.RetourRelance);
+  RendActifs(voies);
 }
 
 // Step 5: the alarm marks of the map shown in a tile, and the title colour of the zone
 // mode's camera tiles once their motion mark is over.
 void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+  const TProprietaires& proprietaires = f.Proprietaires();
+  TJeuVoies& voies = proprietaires.Voies;
+  TModeleSites& sites = proprietaires.Sites;
+  const TTuiles& tuiles = proprietaires.JeuTuiles;
+  const TDelaisViewer& delais = proprietaires.Delais;
+  for (int t = 0; t < sites.NbTuiles && t < kNbTuilesMax; ++t) {
     bool plan = false;
-    if (JeuVoies.Verrou(t) != 0) continue;
-    plan = JeuVoies[t].TuilePlan != 0;
-    JeuVoies.Libere(t);
+    if (voies.Verrou(t) != 0) continue;
+    plan = voies[t].TuilePlan != 0;
+    voies.Libere(t);
     if (plan) {
-      if (Tuiles.PlanCourant < 0 || Tuiles.PlanCourant >= ModeleSites.NbPlansVisu) continue;
-      TPlanVisu& p = ModeleSites.Plans[Tuiles.PlanCourant];
+      if (tuiles.PlanCourant < 0 || tuiles.PlanCourant >= sites.NbPlansVisu) continue;
+      TPlanVisu& p = sites.Plans[tuiles.PlanCourant];
       const int points = std::min<std::int32_t>(p.NbCameras, kNbMaxIconesPlan);
       for (int k = 0; k < points; ++k) {
         if (p.AlarmesCameras[k] == 0 || k >= kNbVoies) continue;
         std::int32_t heure = 0;
-        if (JeuVoies.Verrou(k) != 0) continue;
-        heure = JeuVoies[k].HeureMouvement;
-        JeuVoies.Libere(k);
-        if (maintenant - heure > DelaisViewer.DelaisTimerAffichage.DureeAlarme)
-          p.AlarmesCameras[k] = 0;
+        if (voies.Verrou(k) != 0) continue;
+        heure = voies[k].HeureMouvement;
+        voies.Libere(k);
+        if (maintenant - heure > delais.DelaisTimerAffichage.DureeAlarme) p.AlarmesCameras[k] = 0;
       }
       for (int k = 0; k < points; ++k) {
         if ((p.AlarmesAffichees[k] != 0) == (p.AlarmesCameras[k] != 0)) continue;
         f.Modules().DessinePointPlan(k, p.AlarmesCameras[k] != 0);
         p.AlarmesAffichees[k] = p.AlarmesCameras[k] != 0 ? 1 : 0;
       }
-    } else if (ModeleSites.ModeZones != 0) {
+    } else if (sites.ModeZones != 0) {
       bool fini = false;
-      if (JeuVoies.Verrou(t) != 0) continue;
-      TVoie& v = JeuVoies[t];
+      if (voies.Verrou(t) != 0) continue;
+      TVoie& v = voies[t];
       if (v.CompteurMouvement != 0 &&
-          maintenant - v.HeureMouvement > DelaisViewer.DelaisTimerAffichage.DureeAlarme) {
+          maintenant - v.HeureMouvement > delais.DelaisTimerAffichage.DureeAlarme) {
         v.CompteurMouvement = 0;
         fini = true;
       }
-      JeuVoies.Libere(t);
+      voies.Libere(t);
       if (fini) {
         if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCommun.LookCouleurTitre);
       }
@@ -103,7 +107,7 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
 
 // With DEBUG, once a second: the live pictures each tile painted and those its channel
 // decoded for display, since start (a way to follow the display rates from outside).
-void JournalComptes() {
+void JournalComptes(TJeuVoies& voies) {
   std::string ligne = plat::text::Format("Images affichees (ms %d) :", HorlogeProcessusMs());
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const TImageTuile* image = ImageTuile(t);
@@ -116,7 +120,7 @@ void JournalComptes() {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     ligne += plat::text::Format(
         " %d",
-        std::atomic_ref<std::int32_t>(JeuVoies[t].NbImagesMesure).load(std::memory_order_relaxed));
+        std::atomic_ref<std::int32_t>(voies[t].NbImagesMesure).load(std::memory_order_relaxed));
   }
   EcritLogRedirorurazur(ligne, 0);
 }
@@ -129,11 +133,11 @@ bool RelanceEnCours() {
   return RelanceCourante.enCours;
 }
 
-bool RelanceVoiesApresErreur() {
+bool RelanceVoiesApresErreur(TJeuVoies& voies, const TDelaisViewer& delais) {
   if (RelanceCourante.enCours || Etat.ModeLive == 0) return false;
   bool demandee = false;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    JeuVoies.SousVerrou(v, [&](TVoie& voie) {
+    voies.SousVerrou(v, [&](TVoie& voie) {
       if (voie.RelanceDecodeur == 0) return;
       voie.RelanceDecodeur = 0;
       demandee = true;
@@ -141,11 +145,12 @@ bool RelanceVoiesApresErreur() {
   }
   if (!demandee) return false;
   RelanceCourante.enCours = true;
-  plat::TSequences::Fenetre().Lance(RelanceVoies(), plat::TSequences::kFenetreLibre);
+  plat::TSequences::Fenetre().Lance(RelanceVoies(voies, delais), plat::TSequences::kFenetreLibre);
   return true;
 }
 
 void TimerAffichageTick(TLecteurPrincipale& f) {
+  const TProprietaires& p = f.Proprietaires();
   // 1.
   if (f.Modules().ComparaisonOuverte()) return;
   // 2.
@@ -159,20 +164,20 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   }
   if (Modes.ModeDebug != 0 && ++CompteurJournal >= 5) {
     CompteurJournal = 0;
-    JournalComptes();
+    JournalComptes(p.Voies);
   }
   // 4.
   const std::int32_t maintenant = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
-  if (maintenant - Tuiles.DerniereActionMosaique > DelaisViewer.DelaisTimerAffichage.Enroulement) {
+  if (maintenant - p.JeuTuiles.DerniereActionMosaique > p.Delais.DelaisTimerAffichage.Enroulement) {
     f.EnroulePanneauMosaiques();
   }
   // 5.
   MarquesTuiles(f, maintenant);
   // 6. and 8., the playback pictures and their follow-up, are the playback panel's own timer.
   // 7. The thumbnail's picture.
-  TransmetImageVignette();
+  TransmetImageVignette(p.Voies);
   // 9.
-  RelanceVoiesApresErreur();
+  RelanceVoiesApresErreur(p.Voies, p.Delais);
 }
 
 TAffichageFenetre::TAffichageFenetre(TLecteurPrincipale& fenetre)
@@ -182,16 +187,17 @@ TAffichageFenetre::TAffichageFenetre(TLecteurPrincipale& fenetre)
   TimerAffichage.setSingleShot(true);
   connect(&TimerAffichage, &QTimer::timeout, this, [this] {
     TimerAffichageTick(fenetre_);
-    TimerAffichage.start(DelaisViewer.DelaisTimerAffichage.Tick);
+    TimerAffichage.start(fenetre_.Proprietaires().Delais.DelaisTimerAffichage.Tick);
   });
   TimerHorloge.setObjectName("TimerHorloge");
   TimerHorloge.setSingleShot(true);
   connect(&TimerHorloge, &QTimer::timeout, this, [this] {
     TimerHorlogeTimer(fenetre_);
-    TimerHorloge.start(DelaisViewer.DelaisTimerAffichage.Horloge);
+    TimerHorloge.start(fenetre_.Proprietaires().Delais.DelaisTimerAffichage.Horloge);
   });
-  TimerAffichage.start(DelaisViewer.DelaisTimerAffichage.Tick);
-  TimerHorloge.start(DelaisViewer.DelaisTimerAffichage.Horloge);
+  const TDelaisViewer& delais = fenetre.Proprietaires().Delais;
+  TimerAffichage.start(delais.DelaisTimerAffichage.Tick);
+  TimerHorloge.start(delais.DelaisTimerAffichage.Horloge);
 }
 
 TAffichageFenetre* AffichageFenetre(TLecteurPrincipale& fenetre) {

@@ -446,10 +446,11 @@ TModulesDecodage ModulesDecodageViewer() {
 }
 
 TModulesMosaique ModulesMosaiqueViewer() {
+  const TProprietaires& p = ProprietairesDuProcessus();
   return {
       .Environnement = EnvironnementMosaiqueViewer,
       // The session's rights and the camera tree.
-      .DroitModifAffichage = DroitModifAffichage,
+      .DroitModifAffichage = [&p] { return DroitModifAffichage(p.JeuTuiles, p.Sites); },
       // The playback panel: its hour bar, minute marks and stop, the analysis rectangle.
       .MarqueBarreHeuresPerimee =
           [] {
@@ -473,13 +474,13 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .MajIconesTuiles = MajIconesTuiles,
       .ReinitTuile = ReinitTuile,
       // Maps, measure windows, multi-view windows, thumbnail, drop.
-      .DetruitObjetsPlan = DetruitObjetsPlan,
+      .DetruitObjetsPlan = [&p](int tuile) { DetruitObjetsPlan(p.Voies, tuile); },
       .CreeObjetsPlan = CreeObjetsPlanMosaique,
-      .PositionneObjetsPlan = PositionneObjetsPlan,
+      .PositionneObjetsPlan = [&p] { PositionneObjetsPlan(p); },
       .MasqueFenetresMesures = MasqueFenetresMesures,
       .MasqueMultiVues = MasqueMultiVues,
-      .FermeVignette = [] { FermeVignette(); },
-      .AnnuleGlisser = AnnuleGlisser,
+      .FermeVignette = [&p] { FermeVignette(p.Voies); },
+      .AnnuleGlisser = [&p] { AnnuleGlisser(p.JeuTuiles); },
       .DemarreTimerInitTaille =
           [] { DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTaille); },
       .FixeTailleReelle = [](bool coche) { Etat.TailleReelle = coche ? 1 : 0; },
@@ -490,11 +491,12 @@ TModulesMosaique ModulesMosaiqueViewer() {
 }
 
 TModulesAvisTuiles ModulesAvisTuilesViewer() {
+  const TProprietaires& p = ProprietairesDuProcessus();
   return {
       .Magneto = SuitTuilesMagneto,
-      .Plans = SuitTuilesPlans,
-      .Mesures = SuitTuilesMesures,
-      .Vignette = SuitTuilesVignette,
+      .Plans = [&p](const TChangementTuiles& c) { SuitTuilesPlans(p, c); },
+      .Mesures = [&p](const TChangementTuiles& c) { SuitTuilesMesures(p.Voies, p.Sites, c); },
+      .Vignette = [&p](const TChangementTuiles& c) { SuitTuilesVignette(p.Voies, c); },
       .Joystick = SuitTuilesJoystick,
   };
 }
@@ -509,7 +511,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .AfficheVueAlarmes = AfficheVueAlarmesFenetre,
       .PremiereConnexion = PremiereConnexionMosaique,
       .PasseEnMonitoring = [](TLecteurPrincipale& f) { return PasseEnMonitoring(f, true, true); },
-      .FermeVignette = [] { FermeVignette(); },
+      .FermeVignette = [&voies = ProprietairesDuProcessus().Voies] { FermeVignette(voies); },
       .MasqueRecherche = MasqueRechercheMagneto,
       .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
       // Reload and zone alarms.
@@ -578,7 +580,10 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .ResoutAdresse = ResolveurAdresseSysteme,
       .TermineProcessus = [](int code) { std::_Exit(code); },
       // Login and configuration download.
-      .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
+      .Identification =
+          [&p = ProprietairesDuProcessus()](QWidget* owner) {
+            ExecuteIdentification(owner, p.Sites, p.Delais);
+          },
       .Telechargement =
           [](QWidget* owner) {
             const TProprietaires& proprietaires = ProprietairesDuProcessus();
@@ -617,7 +622,8 @@ void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre) {
   InstalleAffichageFenetre(fenetre);
   InstalleCommandesOperateur(fenetre, fenetre, fenetre, fenetre.Modules());
   InstallePlanFenetre(fenetre);
-  InstalleIncrustationsFenetre(fenetre, fenetre, fenetre, fenetre.Modules().Incrustations);
+  InstalleIncrustationsFenetre(fenetre, fenetre, fenetre, fenetre.Modules().Incrustations,
+                               fenetre.Proprietaires().Voies, fenetre.Proprietaires().Sites);
 }
 
 void InstalleFabriquesViewer() {
@@ -630,7 +636,7 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::Parler,
                                  {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
-  InstalleEvenementsViewer();
+  InstalleEvenementsViewer(ProprietairesDuProcessus());
   InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
   InstalleOutilsViewer();
   InstalleAffichageDirectX();

@@ -213,7 +213,7 @@ plat::TSequence DeposeCameraPlan(TLecteurPrincipale& f) {
     PlaceImageTuile(tuile);
   }
   // 12.
-  AnnuleGlisser();
+  AnnuleGlisser(f.Proprietaires().JeuTuiles);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   // 2.
   const int t = SelectionTuile.TuileSelectionnee;
   if (ModeleSites.ModeMulti == 0 || t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
-  if (!DroitModifAffichage()) return;
+  if (!DroitModifAffichage(f.Proprietaires().JeuTuiles, f.Proprietaires().Sites)) return;
   // 3.
   TDChoixCameraMultiSite* dialogue = plat::NewForm<TDChoixCameraMultiSite>(&f);
   dialogue->ShowModal();
@@ -247,7 +247,7 @@ namespace {
 
 plat::TSequence PlaceCamera(TLecteurPrincipale& f, int t, std::string site, std::string nom) {
   // 4.
-  DetruitObjetsPlan(t);
+  DetruitObjetsPlan(f.Proprietaires().Voies, t);
   JeuVoies.SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
   co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 5. and 6.

@@ -294,7 +294,9 @@ plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
       maintenant - Tuiles.DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
     co_return;
   }
-  if (!DroitModifAffichage() || Etat.ModeLive == 0) co_return;
+  if (!DroitModifAffichage(f.Proprietaires().JeuTuiles, f.Proprietaires().Sites) ||
+      Etat.ModeLive == 0)
+    co_return;
   if (Tuiles.VueUneCamera == 0) {
     // 2.
     if (ModeleSites.NbTuiles == 1) co_return;
