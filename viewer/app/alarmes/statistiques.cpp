@@ -160,9 +160,10 @@ void PeintImagesDefaut() {
     enPanne = (v.Defaut != 0 || v.PasDeSignal != 0) && v.DirectActif != 0 && v.VoieEnregistreur >= 0;
     JeuVoies.Libere(i);
     if (!enPanne) continue;
-    AfficheLogoTuile(i);
+    AfficheLogoTuile(JeuVoies, i);
     const char* fichier =
-        defaut ? "defaut.jpg" : (CameraDejaAffichee(i) ? "dejaconnect.jpg" : "noconnect.jpg");
+        defaut ? "defaut.jpg"
+               : (CameraDejaAffichee(JeuVoies, i) ? "dejaconnect.jpg" : "noconnect.jpg");
     const QImage* picture = ImageSkin(fichier);
     // A lock that cannot be taken skips the tile for this pass.
     if (JeuVoies.Verrou(i) != 0) continue;

@@ -52,7 +52,7 @@ plat::TSequence RelanceVoies() {
     JeuVoies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].SauveEtCoupe(voie); });
   co_await plat::PauseSequence(DelaisViewer.DelaisTimerAffichage.CoupureRelance);
   for (int v = 0; v < kNbTuilesMax; ++v)
-    if (RelanceCourante.actifs[v].Actif != 0) AfficheImageConnexion(v);
+    if (RelanceCourante.actifs[v].Actif != 0) AfficheImageConnexion(JeuVoies, ModeleSites, v);
   RendActifs();
   co_await plat::PauseSequence(DelaisViewer.DelaisTimerAffichage.RetourRelance);
   RendActifs();
@@ -108,7 +108,7 @@ void JournalComptes() {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const TImageTuile* image = ImageTuile(t);
     // In the DirectX mode the tile's pictures are the ones its control's renderer showed.
-    const long long dx = ImagesMontreesDirectX(t);
+    const long long dx = ImagesMontreesDirectX(Tuiles, t);
     ligne += dx >= 0 ? plat::text::Format(" %lld", dx)
                      : plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
   }

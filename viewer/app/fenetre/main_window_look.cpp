@@ -142,8 +142,8 @@ void AppliqueLook(TLecteurPrincipale& f) {
 
 void Relooking1Click(TLecteurPrincipale& f) {
   if (ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.Administrer == 0) return;
-  EcritHistorique("Modification de l'aspect du redirorurazur", 'V', NomUtilisateurCourant().c_str(),
-                  0, "", "");
+  EcritHistorique("Modification de l'aspect du redirorurazur", 'V',
+                  NomUtilisateurCourant(f.Proprietaires().Sites).c_str(), 0, "", "");
   TDSkins* dialogue = plat::NewForm<TDSkins>(&f);
   dialogue->ShowModal();
   plat::DestroyForm(dialogue);
