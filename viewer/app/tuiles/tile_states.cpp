@@ -60,7 +60,11 @@ class TimerTuiles {
     if (timer_.isNull() || timer_->parent() != fenetre) {
       timer_ = new QTimer(fenetre);
       timer_->setSingleShot(true);
-      QObject::connect(timer_, &QTimer::timeout, fenetre, [this] { tick_(); });
+      // A copy runs: the tick may start this timer again, which replaces tick_.
+      QObject::connect(timer_, &QTimer::timeout, fenetre, [this] {
+        const std::function<void()> tick = tick_;
+        tick();
+      });
     }
     timer_->start(ms > 0 ? ms : 0);
   }
