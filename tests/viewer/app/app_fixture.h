@@ -142,7 +142,7 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
                      .Plans = [](const TChangementTuiles&) {},
                      .Mesures = [](const TChangementTuiles&) {},
                      .Vignette = [](const TChangementTuiles&) {},
-                     .Joystick = SuitTuilesJoystick},
+                     .Joystick = [](const TChangementTuiles& c) { SuitTuilesJoystick(Tuiles, c); }},
       .Incrustations =
           {
               .MontreCaisseLEO = [](int, std::uint8_t, const std::string&) { return false; },

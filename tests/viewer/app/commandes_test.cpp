@@ -55,7 +55,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
                     viewer_app_test::EnregistreurOctets("127.0.0.1").str());
     LitCopiesEnregistreur();
     CreeVerrouParler();
-    modules_.OuvreFenetrePtz = CreeFenetrePtz;
+    modules_.OuvreFenetrePtz = [] { CreeFenetrePtz(JeuVoies, ModeleSites); };
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
                                                  ProprietairesDuProcessus());
     ModeleSites.NbTuiles = 4;
@@ -80,13 +80,13 @@ class Commandes : public viewer_app_test::ViewerAppTest {
 };
 
 TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZoneMode) {
-  CommandeEnregistrement(2, false);  // "Rec3": the camera records, stop it
+  CommandeEnregistrement(JeuVoies, ModeleSites, 2, false);  // "Rec3": the camera records, stop it
   EXPECT_EQ(JeuVoies[2].DemandeEnrNon, 1);
   EXPECT_EQ(JeuVoies[2].EnregistrementCoupe, 1);
   EXPECT_EQ(JeuVoies[2].EnregistrementManuel, 0);
   EXPECT_NE(Historique().find("Commande d'enregistrement"), std::string::npos);
   EXPECT_NE(Historique().find("Fin"), std::string::npos);
-  CommandeEnregistrement(2, true);
+  CommandeEnregistrement(JeuVoies, ModeleSites, 2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 1);
   EXPECT_EQ(JeuVoies[2].EnregistrementManuel, 1);
   EXPECT_EQ(JeuVoies[2].EnregistrementCoupe, 0);
@@ -98,19 +98,19 @@ TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZ
   std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
   ModeleSites.UtilisateurCourant.DroitsCameras[0].IdCamera = 31;
   ModeleSites.UtilisateurCourant.DroitsCameras[0].Ptz = 1;
-  CommandeEnregistrement(2, true);
+  CommandeEnregistrement(JeuVoies, ModeleSites, 2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 0);
   ModeleSites.UtilisateurCourant.DroitsCameras[0].Enregistrement = 1;
   ModeleSites.ModeZones = 1;
-  CommandeEnregistrement(2, true);
+  CommandeEnregistrement(JeuVoies, ModeleSites, 2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 0);
   ModeleSites.ModeZones = 0;
-  CommandeEnregistrement(7, true);  // outside the layout
-  CommandeEnregistrement(2, true);
+  CommandeEnregistrement(JeuVoies, ModeleSites, 7, true);  // outside the layout
+  CommandeEnregistrement(JeuVoies, ModeleSites, 2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 1);
 
   // Without the preset right the window opens without its store option.
-  OuvrePtz(2);
+  OuvrePtz(JeuVoies, ModeleSites, 2);
   ASSERT_NE(CmdPtz, nullptr);
   EXPECT_FALSE(CmdPtz->FlagSetPreset->isEnabled());
   EXPECT_EQ(SelectionTuile.VoiePtz, 2);
@@ -136,13 +136,13 @@ TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeri
   EXPECT_NE(CmdPtz, nullptr);  // the clicked tile is the one the window drives
 
   // Three notches within the period: one zoom request.
-  for (int i = 0; i < 3; ++i) MoletteZoom(true);
+  for (int i = 0; i < 3; ++i) MoletteZoom(JeuVoies, ModeleSites, true);
   EXPECT_EQ(JeuVoies[2].DemandeZoomPlus, 1);
   JeuVoies[2].DemandeZoomPlus = 0;
-  MoletteZoom(true);
+  MoletteZoom(JeuVoies, ModeleSites, true);
   EXPECT_EQ(JeuVoies[2].DemandeZoomPlus, 0);
   ASSERT_TRUE(Attend([&] { return !c->TimerZoom.isActive(); }));
-  MoletteZoom(false);
+  MoletteZoom(JeuVoies, ModeleSites, false);
   EXPECT_EQ(JeuVoies[2].DemandeZoomMoins, 1);
 }
 
@@ -153,7 +153,7 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   camera.presets = {{0, "Porte"}};
   inst_.WriteFile("DONNEES/cameras_v1.dat", sites_test::OctetsCamera(camera));
   SelectionTuile.DroitDefinirPreset = 1;
-  OuvrePtz(2);
+  OuvrePtz(JeuVoies, ModeleSites, 2);
   ASSERT_NE(CmdPtz, nullptr);
   TCmdPtz& w = *CmdPtz;
   EXPECT_EQ(w.Caption(), "Entr\xE9" "e");
@@ -261,7 +261,7 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   std::memcpy(&octets[40], &modele, 4);
   std::memcpy(&octets[134], &port, 4);
   inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
-  MenuParlerClick(*fenetre_, 2);
+  MenuParlerClick(JeuVoies, ModeleSites, *fenetre_, 2);
   EXPECT_TRUE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
   EXPECT_EQ(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
   EXPECT_EQ(DemandeParler.Actif, 1);
@@ -269,7 +269,8 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   EXPECT_EQ(DemandeParler.Port, 8080);
   EXPECT_EQ(DemandeParler.Identifiants, "root:p\xE9");
   EXPECT_EQ(DemandeParler.Chemin, "/axis-cgi/audio/transmit.cgi");
-  MenuParlerClick(*fenetre_, 5);  // a tile outside the layout: off all the same
+  // A tile outside the layout: off all the same.
+  MenuParlerClick(JeuVoies, ModeleSites, *fenetre_, 5);
   EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
   EXPECT_EQ(DemandeParler.Actif, 0);
 }

@@ -50,7 +50,7 @@ class MenuParler : public ::testing::Test {
     CopieTexte(JeuVoies[3].NomCamera, "Quai");
     CopieTexte(JeuVoies[1].NomCamera, "Absente");
     DemandeParler.Actif = 0;
-    InstalleParler(contexte_, vue_, [this] { return choisie_; });
+    InstalleParler(JeuVoies, ModeleSites, contexte_, vue_, [this] { return choisie_; });
   }
   void TearDown() override {
     for (int v = 0; v < kNbVoies; ++v) JeuVoies[v].NomCamera[0] = '\0';

@@ -114,7 +114,7 @@ class SessionTest : public viewer_app_test::ViewerAppTest {
 TEST(ZoneRights, RightsOfAReplyAndOfTheCommandLine) {
   // 3 = live and playback; flags 1101 then a letter: cameras 0, 1 and 3, the rest untouched.
   std::memset(ModeleSites.AutorisationsZones, 1, sizeof ModeleSites.AutorisationsZones);
-  AppliqueDroitsZones(3, "1101");
+  AppliqueDroitsZones(ModeleSites, 3, "1101");
   EXPECT_EQ(ModeleSites.DroitLiveZones, 1);
   EXPECT_EQ(ModeleSites.DroitMagnetoZones, 1);
   EXPECT_EQ(Session.DroitPtzZones, 0);
@@ -122,7 +122,7 @@ TEST(ZoneRights, RightsOfAReplyAndOfTheCommandLine) {
             (std::vector<int>{1, 1, 0, 1, 1}));
   // A zone client with rights number 5: live view and pan-tilt-zoom, no playback.
   std::memset(ModeleSites.AutorisationsZones, 0, sizeof ModeleSites.AutorisationsZones);
-  LitDroitsZoneClient(5, "0110a1");
+  LitDroitsZoneClient(ModeleSites, 5, "0110a1");
   EXPECT_EQ(ModeleSites.DroitLiveZones, 1);
   EXPECT_EQ(ModeleSites.DroitMagnetoZones, 0);
   EXPECT_EQ(Session.DroitPtzZones, 1);

@@ -138,7 +138,7 @@ TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
     JeuVoies[t].NbMesures = 1;
   }
   CopieTexte(JeuVoies[5].NomCamera, "Parking");  // a name without a camera
-  MajIconesTuiles();
+  MajIconesTuiles(JeuVoies);
   EXPECT_EQ(fenetre_.listesVidees, 1);
   EXPECT_EQ(JeuVoies[2].SonActif, 0);
   struct Cas {
@@ -164,7 +164,7 @@ TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
   }
   // In playback the recording and photo icons go.
   Etat.ModeLive = 0;
-  MajIconesTuiles();
+  MajIconesTuiles(JeuVoies);
   EXPECT_FALSE(Montre(0, TElementTuile::NoRec));
   EXPECT_FALSE(Montre(0, TElementTuile::Photo));
 }
@@ -182,45 +182,45 @@ TEST_F(EtatsTuiles, AlarmMarksOffGiveEveryTitleItsColour) {
 TEST_F(EtatsTuiles, AResetShowsTheTitleUnlessTheBarsAreHidden) {
   JeuVoies[1].CompteurMouvement = JeuVoies[1].Defaut = JeuVoies[1].AlarmeExterne = 3;
   JeuVoies[1].TuilePlan = JeuVoies[2].TuilePlan = 1;
-  ReinitTuile(1, true);
+  ReinitTuile(JeuVoies, ModeleSites, 1, true);
   EXPECT_TRUE(Montre(1, TElementTuile::Titre));
   EXPECT_EQ(JeuVoies[1].CompteurMouvement, 0);
   EXPECT_EQ(JeuVoies[1].Defaut, 0);
   EXPECT_EQ(JeuVoies[1].AlarmeExterne, 0);
   EXPECT_EQ(JeuVoies[1].TuilePlan, 0);
   fenetre_.bandeauxMasques = true;
-  ReinitTuile(2, false);
+  ReinitTuile(JeuVoies, ModeleSites, 2, false);
   EXPECT_FALSE(Montre(2, TElementTuile::Titre));
   EXPECT_EQ(JeuVoies[2].TuilePlan, 1);  // the map stays
   // A tile beyond the layout is left alone.
-  ReinitTuile(4, true);
+  ReinitTuile(JeuVoies, ModeleSites, 4, true);
   EXPECT_EQ(fenetre_.montres.count({4, TElementTuile::Titre}), 0u);
   EXPECT_EQ(plansDetruits_, (std::vector<int>{1, 2}));
 }
 
 TEST_F(EtatsTuiles, TheDefaultPictureIsTheLogoOrABlackPicture) {
   // No logo: a black 160 x 120 picture made in the channel's buffer.
-  AfficheLogoTuile(0);
+  AfficheLogoTuile(JeuVoies, 0);
   EXPECT_EQ(fenetre_.images[0]->LargeurImage(), 160);
   EXPECT_EQ(fenetre_.images[0]->HauteurImage(), 120);
   EXPECT_EQ(Couleur(0), QColor(0, 0, 0));
   // The skin's logo, or the look's logo from the data folder.
   ASSERT_NO_FATAL_FAILURE(Image("Skins/logo.bmp", QColor(0, 0, 255)));
-  AfficheLogoTuile(1);
+  AfficheLogoTuile(JeuVoies, 1);
   EXPECT_EQ(Couleur(1), QColor(0, 0, 255));
   ASSERT_NO_FATAL_FAILURE(Image("DONNEES/marque.bmp", QColor(255, 0, 0)));
   LookCommun.LookLogo = "marque.bmp";
-  AfficheLogoTuile(1);
+  AfficheLogoTuile(JeuVoies, 1);
   EXPECT_EQ(Couleur(1), QColor(255, 0, 0));
   EXPECT_TRUE(mesuresMasquees_.empty());
   // With measures the tile's measure windows go with its picture.
   EtatIncrustations.IncrustMES = 1;
-  AfficheLogoTuile(2);
+  AfficheLogoTuile(JeuVoies, 2);
   EXPECT_EQ(mesuresMasquees_, (std::vector<int>{2}));
   // The accelerated display draws no logo.
   EtatIncrustations.ModeDirectX = 1;
   const int avant = fenetre_.images[3]->NbChargements();
-  AfficheLogoTuile(3);
+  AfficheLogoTuile(JeuVoies, 3);
   EXPECT_EQ(fenetre_.images[3]->NbChargements(), avant);
 }
 
@@ -230,20 +230,20 @@ TEST_F(EtatsTuiles, TheConnectionPictureTellsACameraShownTwiceOverASlowLink) {
   Camera(0, "Entree", "10.0.0.1");
   Camera(1, "Entree", "10.0.0.1");
   Camera(2, "Quai", "10.0.0.1");
-  for (int t = 0; t < 3; ++t) AfficheImageConnexion(t);
+  for (int t = 0; t < 3; ++t) AfficheImageConnexion(JeuVoies, ModeleSites, t);
   // Only over a slow link does a camera count twice.
   EXPECT_GT(Couleur(1).green(), 200);
   EXPECT_LT(Couleur(1).red(), 60);
   Etat.ModeADSL = 1;
-  EXPECT_FALSE(CameraDejaAffichee(0));
-  EXPECT_TRUE(CameraDejaAffichee(1));
-  EXPECT_FALSE(CameraDejaAffichee(2));
-  AfficheImageConnexion(1);
+  EXPECT_FALSE(CameraDejaAffichee(JeuVoies, 0));
+  EXPECT_TRUE(CameraDejaAffichee(JeuVoies, 1));
+  EXPECT_FALSE(CameraDejaAffichee(JeuVoies, 2));
+  AfficheImageConnexion(JeuVoies, ModeleSites, 1);
   EXPECT_GT(Couleur(1).red(), 200);
   EXPECT_GT(Couleur(1).green(), 200);
   // A tile bound to no camera keeps its picture.
   const int avant = fenetre_.images[3]->NbChargements();
-  AfficheImageConnexion(3);
+  AfficheImageConnexion(JeuVoies, ModeleSites, 3);
   EXPECT_EQ(fenetre_.images[3]->NbChargements(), avant);
 }
 
@@ -255,7 +255,7 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   JeuVoies[2].TuilePlan = JeuVoies[2].ChargerPlan = 1;
   CopieTexte(JeuVoies[2].CheminPlan, Dossiers.RepDonnees + "/plan.bmp");
   // Nobody logged in: the live tiles lose their cameras; the map tile loads its picture.
-  NettoieTuiles();
+  NettoieTuiles(JeuVoies, ModeleSites);
   EXPECT_EQ(JeuVoies[0].NomCamera[0], '\0');
   EXPECT_EQ(JeuVoies[1].NomCamera[0], '\0');
   EXPECT_EQ(Couleur(0), QColor(0, 0, 0));
@@ -266,14 +266,14 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   ModeleSites.ConnexionAnonyme = 1;
   Camera(0, "Entree", "10.0.0.1");
   JeuVoies[0].DirectActif = 1;
-  NettoieTuiles();
+  NettoieTuiles(JeuVoies, ModeleSites);
   EXPECT_STREQ(JeuVoies[0].NomCamera, "Entree");
   // In playback a tile keeps the camera it holds and its picture.
   ModeleSites.ConnexionAnonyme = 0;
   Etat.ModeLive = 0;
   JeuVoies[0].DirectActif = 0;
   const int avant = fenetre_.images[0]->NbChargements();
-  NettoieTuiles();
+  NettoieTuiles(JeuVoies, ModeleSites);
   EXPECT_STREQ(JeuVoies[0].NomCamera, "Entree");
   EXPECT_EQ(fenetre_.images[0]->NbChargements(), avant);
 }
@@ -281,7 +281,7 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
 TEST_F(EtatsTuiles, TheCleanUpPassRunsOnTheBoundWindowsTimer) {
   DelaisViewer.DelaisTuiles.Nettoyage = 0;
   Camera(0, "Entree", "10.0.0.1");
-  DemarreNettoyageTuiles();
+  DemarreNettoyageTuiles(ProprietairesDuProcessus());
   EXPECT_TRUE(
       testing_support::WaitWithEvents([] { return JeuVoies[0].NomCamera[0] == '\0'; },
                                       std::chrono::milliseconds(testing_support::kLongWaitMs)));

@@ -138,7 +138,7 @@ TEST_F(Tuiles, ASavedScreenHoldsTheLayoutAndAllSixteenTiles) {
   Lie(5, 99, "Disparue");
   std::vector<std::string> attendu = {"2", "NORD:12", "NORD:7", "10001", "-1", "-1", "-1"};
   attendu.resize(17, "-1");
-  EXPECT_EQ(TexteFichierEcran(), Lignes(attendu));
+  EXPECT_EQ(TexteFichierEcran(JeuVoies, ::Tuiles, ModeleSites), Lignes(attendu));
 }
 
 TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
@@ -163,7 +163,7 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
   };
   for (const Cas& c : cas) {
     inst_.WriteFile("DONNEES/ecran.moz", c.texte);
-    ASSERT_TRUE(LitFichierEcran(CheminFichierEcran("ecran")));
+    ASSERT_TRUE(LitFichierEcran(::Tuiles, CheminFichierEcran("ecran")));
     EXPECT_EQ(Etat.CodeMosaiqueDemande, c.code) << c.texte;
     for (std::size_t t = 0; t < c.tuiles.size(); ++t) {
       EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[t], c.tuiles[t].first)
@@ -177,10 +177,10 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
   for (int t = 0; t < 16; ++t) lignes.push_back(std::to_string(100 + t));
   lignes.push_back("2");
   inst_.WriteFile("DONNEES/ecran.moz", Lignes(lignes));
-  ASSERT_TRUE(LitFichierEcran(CheminFichierEcran("ecran")));
+  ASSERT_TRUE(LitFichierEcran(::Tuiles, CheminFichierEcran("ecran")));
   EXPECT_EQ(Etat.CodeMosaiqueDemande, 1);
   EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[15], 115);
-  EXPECT_FALSE(LitFichierEcran(CheminFichierEcran("absent")));
+  EXPECT_FALSE(LitFichierEcran(::Tuiles, CheminFichierEcran("absent")));
 }
 
 TEST_F(Tuiles, TheFileChoiceListsTheScreensAndGuardsAnExistingOne) {
@@ -239,7 +239,7 @@ TEST_F(Tuiles, TheCameraChoiceListsEverySitesCamerasSorted) {
   st::Camera quai{.id = 2, .libelle = "Quai@Est", .active = false};
   inst_.WriteFile("DONNEES/Sud/cameras_v1.dat", st::OctetsCamera(quai) + st::OctetsCamera(hall));
   inst_.WriteFile("DONNEES/Nord/cameras_v1.dat", st::OctetsCamera(hall));
-  auto* choix = plat::NewForm<TDChoixCameraMultiSite>(fenetre_);
+  auto* choix = plat::NewForm<TDChoixCameraMultiSite>(fenetre_, ModeleSites);
   std::vector<std::string> elements;
   for (int i = 0; i < choix->ListeCameras->count(); ++i)
     elements.push_back(plat::text::FromQString(choix->ListeCameras->itemText(i)));
@@ -260,7 +260,7 @@ TEST_F(Tuiles, TheCameraChoiceListsEverySitesCamerasSorted) {
   // No site file: an empty list, and "OK" does nothing.
   ModeleSites.NbSites = 1;
   CopieTexte(ModeleSites.NomsSites[0], "Vide");
-  choix = plat::NewForm<TDChoixCameraMultiSite>(fenetre_);
+  choix = plat::NewForm<TDChoixCameraMultiSite>(fenetre_, ModeleSites);
   EXPECT_EQ(choix->ListeCameras->count(), 0);
   choix->ValideChoixCamera();
   EXPECT_EQ(choix->Choix.Valide, 0);
@@ -537,7 +537,8 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   Disposition(2);
   Lie(0, 5, "Entree");
   JeuVoies[0].PtzAutorise = 1;
-  TCommandesCamera* tf = InstalleCommandesCamera(*fenetre_, *fenetre_, fenetre_->Modules());
+  TCommandesCamera* tf =
+      InstalleCommandesCamera(fenetre_->Proprietaires(), *fenetre_, *fenetre_, fenetre_->Modules());
   ASSERT_NE(tf, nullptr);
   tf->TimerPtz.stop();
   CliqueTuile(*fenetre_, 0);  // anonymous: every right
@@ -626,7 +627,7 @@ TEST_F(Tuiles, TheAllSoundButtonLeavesTilesWithoutSoundAlone) {
   EXPECT_EQ(JeuVoies[1].SonActif, 0);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Son", 1)->isHidden());
   // The sound icons of a tile switch it.
-  BasculeSonTuile(*fenetre_, 0, false);
+  BasculeSonTuile(JeuVoies, ModeleSites, *fenetre_, 0, false);
   EXPECT_EQ(JeuVoies[0].SonActif, 0);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 0)->isHidden());
 }

@@ -59,7 +59,7 @@ TEST_F(TimerAffichageTest, ADecoderRestartMakesEveryLiveChannelReconnect) {
 
   // Outside live mode the request waits: playback channels are not reconnected.
   Etat.ModeLive = 0;
-  EXPECT_FALSE(RelanceVoiesApresErreur(JeuVoies, DelaisViewer));
+  EXPECT_FALSE(RelanceVoiesApresErreur(JeuVoies, ModeleSites, DelaisViewer));
   EXPECT_EQ(JeuVoies[2].RelanceDecodeur, 1);
   Etat.ModeLive = 1;
 
@@ -69,7 +69,7 @@ TEST_F(TimerAffichageTest, ADecoderRestartMakesEveryLiveChannelReconnect) {
   EXPECT_EQ(Actifs(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
   // A second request while one runs starts nothing new.
   JeuVoies[0].RelanceDecodeur = 1;
-  EXPECT_FALSE(RelanceVoiesApresErreur(JeuVoies, DelaisViewer));
+  EXPECT_FALSE(RelanceVoiesApresErreur(JeuVoies, ModeleSites, DelaisViewer));
   JeuVoies[0].RelanceDecodeur = 0;
 
   // Back after the pause: the channels that were live, and only those; set once more later

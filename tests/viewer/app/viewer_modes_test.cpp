@@ -42,7 +42,7 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
   for (const CasModes& c : cas) {
     SCOPED_TRACE(c.ligne);
     RemetModes();
-    LitLigneCommandeViewer(c.ligne);
+    LitLigneCommandeViewer(ModeleSites, c.ligne);
     EXPECT_EQ(Modes.MonitoringLocal, c.local);
     EXPECT_EQ(Modes.LectureLocale, c.local);
     EXPECT_EQ(ModeleSites.ModeMulti, c.multi);
@@ -58,7 +58,7 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
 
 TEST(LigneCommandeViewer, IndependentWords) {
   RemetModes();
-  LitLigneCommandeViewer("MULTI PAS_DE_STOCKAGE DIRECT DEBUG NOAFF HEBERGE");
+  LitLigneCommandeViewer(ModeleSites, "MULTI PAS_DE_STOCKAGE DIRECT DEBUG NOAFF HEBERGE");
   EXPECT_EQ(ModeleSites.ModeMulti, 1);
   EXPECT_EQ(Modes.SansStockage, 1);
   EXPECT_EQ(Modes.SansQuestion, 1);
@@ -68,7 +68,7 @@ TEST(LigneCommandeViewer, IndependentWords) {
   EXPECT_EQ(Modes.ModeHeberge, 1);
   // Case-sensitive substring tests: "direct" is no word of the viewer.
   Modes.SansQuestion = Modes.SansAffichage = Modes.ModeHeberge = 0;
-  LitLigneCommandeViewer("direct noaff");
+  LitLigneCommandeViewer(ModeleSites, "direct noaff");
   EXPECT_EQ(Modes.SansQuestion, 0);
   EXPECT_EQ(Modes.SansAffichage, 0);
 }

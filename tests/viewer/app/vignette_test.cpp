@@ -198,7 +198,7 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
     return e;
   };
   ThreadsDirect.ThDecode[kVoieVignette] = plat::NewThread<TH_DecodeClientDX>(
-      false, kVoieVignette, JeuVoies, Tuiles, ThreadsDirect, decodage, ModulesDirectXViewer());
+      false, kVoieVignette, JeuVoies, Tuiles, ThreadsDirect, decodage, ModulesDirectXViewer(Tuiles));
   ASSERT_NE(FabriqueThreadViewer(TThreadViewer::TransportClient).Cree(false, kVoieVignette),
             nullptr);
 

@@ -206,7 +206,7 @@ class FenetreLive : public ::testing::Test {
            {TThreadViewer::TransportClient, TThreadViewer::DecodeClient, TThreadViewer::VisuAff}) {
         if (type == TThreadViewer::DecodeClient) {
           ThreadsDirect.ThDecode[v] = plat::NewThread<TH_DecodeClientDX>(
-              false, v, JeuVoies, Tuiles, ThreadsDirect, decodage, ModulesDirectXViewer());
+              false, v, JeuVoies, Tuiles, ThreadsDirect, decodage, ModulesDirectXViewer(Tuiles));
         } else if (FabriqueThreadViewer(type).Cree(false, v) == nullptr) {
           return false;
         }

@@ -27,6 +27,7 @@
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/tile_picture.h"
 
 using plat::text::Format;
@@ -47,30 +48,30 @@ constexpr std::uint8_t kGenreCamera = 1;
 // The commands of the main window they act on (the last one installed).
 TCommandesCamera* CommandesCourantes = nullptr;
 
-bool TuileValide(std::int32_t tuile) {
-  return tuile >= 0 && tuile < ModeleSites.NbTuiles && tuile < kNbTuilesMax;
+bool TuileValide(const TModeleSites& sites, std::int32_t tuile) {
+  return tuile >= 0 && tuile < sites.NbTuiles && tuile < kNbTuilesMax;
 }
 
-void Historique(const char* evenement, std::int32_t voie, const char* detail) {
-  const std::string camera = JeuVoies.NomCamera(voie);
-  EcritHistorique(evenement, 'V', NomUtilisateurCourant().c_str(), kGenreCamera, camera.c_str(),
-                  detail);
+void Historique(TJeuVoies& voies, const TModeleSites& sites, const char* evenement,
+                std::int32_t voie, const char* detail) {
+  const std::string camera = voies.NomCamera(voie);
+  EcritHistorique(evenement, 'V', NomUtilisateurCourant(sites).c_str(), kGenreCamera,
+                  camera.c_str(), detail);
 }
 
 TImageTuile* ImageNommee(int numero) {
   TCommandesCamera* c = CommandesCourantes;
   if (c == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
-  return c->Tuiles().ImageDeTuile(numero - 1);
+  return c->VueTuiles().ImageDeTuile(numero - 1);
 }
 
 // The picture control's picture as a JPEG under the default name, in the fixed export folder
 // or else the program folder; said to the operator once written.
-void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
+void EnregistrePhotoTuile(TJeuVoies& voies, std::int32_t tuile, const std::string& nom) {
   std::int32_t emplacement = tuile;
-  if (JeuVoies.Verrou(tuile) == 0) {
-    if (JeuVoies[tuile].EmplacementAffichage >= 0)
-      emplacement = JeuVoies[tuile].EmplacementAffichage;
-    JeuVoies.Libere(tuile);
+  if (voies.Verrou(tuile) == 0) {
+    if (voies[tuile].EmplacementAffichage >= 0) emplacement = voies[tuile].EmplacementAffichage;
+    voies.Libere(tuile);
   }
   QImage photo;
   if (EtatIncrustations.ModeDirectX != 0) {
@@ -116,45 +117,46 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
 }
 
 // Zoom of the current tile, with the checks of a wheel notch or a joystick request.
-void ZoomTuileCourante() {
+void ZoomTuileCourante(TJeuVoies& voies, const TModeleSites& sites) {
   const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
-  if (!TuileValide(tuile) || ImageNommee(tuile + 1) == nullptr) return;
-  if (JeuVoies.Verrou(tuile) != 0) return;
-  const bool ptz = JeuVoies[tuile].PtzAutorise != 0;
-  JeuVoies.Libere(tuile);
-  if (!ptz || !DroitCameraVoie(tuile, kDroitPtz)) return;
+  if (!TuileValide(sites, tuile) || ImageNommee(tuile + 1) == nullptr) return;
+  if (voies.Verrou(tuile) != 0) return;
+  const bool ptz = voies[tuile].PtzAutorise != 0;
+  voies.Libere(tuile);
+  if (!ptz || !DroitCameraVoie(voies, sites, tuile, kDroitPtz)) return;
   const bool plus = EtatJoystick.SensZoom.load() != 0;
-  if (JeuVoies.Verrou(tuile) != 0) return;
+  if (voies.Verrou(tuile) != 0) return;
   if (plus) {
-    JeuVoies[tuile].DemandeZoomPlus = 1;
+    voies[tuile].DemandeZoomPlus = 1;
   } else {
-    JeuVoies[tuile].DemandeZoomMoins = 1;
+    voies[tuile].DemandeZoomMoins = 1;
   }
-  JeuVoies.Libere(tuile);
+  voies.Libere(tuile);
 }
 
 }  // namespace
 
-bool DroitCameraVoie(int voie, int octet) {
-  if (ModeleSites.ConnexionAnonyme != 0) return true;
+bool DroitCameraVoie(TJeuVoies& voies, const TModeleSites& sites, int voie, int octet) {
+  if (sites.ConnexionAnonyme != 0) return true;
   if (voie < 0 || voie >= kNbVoies || octet < 4 || octet >= 28) return false;
-  if (JeuVoies.Verrou(voie) != 0) return false;
-  const std::int32_t id = JeuVoies[voie].IdCamera;
-  JeuVoies.Libere(voie);
+  if (voies.Verrou(voie) != 0) return false;
+  const std::int32_t id = voies[voie].IdCamera;
+  voies.Libere(voie);
   if (id < 0) return false;
-  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
+  for (const TDroitCamera& d : sites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera != static_cast<std::uint32_t>(id)) continue;
     return reinterpret_cast<const std::uint8_t*>(&d)[octet] != 0;
   }
   return false;
 }
 
-std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur) {
-  if (!TuileValide(tuile)) return -1;
+std::int32_t TailleImageTuile(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile,
+                              std::int32_t& hauteur, std::int32_t& largeur) {
+  if (!TuileValide(sites, tuile)) return -1;
   std::int32_t emplacement = tuile;
-  if (JeuVoies.Verrou(tuile) == 0) {
-    emplacement = JeuVoies[tuile].EmplacementAffichage;
-    JeuVoies.Libere(tuile);
+  if (voies.Verrou(tuile) == 0) {
+    emplacement = voies[tuile].EmplacementAffichage;
+    voies.Libere(tuile);
   }
   TImageTuile* image = ImageNommee(emplacement + 1);
   if (image == nullptr) return -1;
@@ -163,11 +165,12 @@ std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::in
   return 0;
 }
 
-void CommandeEnregistrement(std::int32_t tuile, bool debut) {
-  if (ModeleSites.ModeZones != 0 || !TuileValide(tuile)) return;
-  if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
-  if (JeuVoies.Verrou(tuile) == 0) {
-    TVoie& v = JeuVoies[tuile];
+void CommandeEnregistrement(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile,
+                            bool debut) {
+  if (sites.ModeZones != 0 || !TuileValide(sites, tuile)) return;
+  if (!DroitCameraVoie(voies, sites, tuile, kDroitEnregistrement)) return;
+  if (voies.Verrou(tuile) == 0) {
+    TVoie& v = voies[tuile];
     if (debut) {
       v.EnregistrementManuel = 1;
       v.EnregistrementCoupe = 0;
@@ -177,34 +180,34 @@ void CommandeEnregistrement(std::int32_t tuile, bool debut) {
       v.EnregistrementManuel = 0;
       v.DemandeEnrNon = 1;
     }
-    JeuVoies.Libere(tuile);
+    voies.Libere(tuile);
   }
-  Historique("Commande d'enregistrement", tuile,
+  Historique(voies, sites, "Commande d'enregistrement", tuile,
              debut ? "D\xE9"
                      "but"
                    : "Fin");
 }
 
-void PhotoTuile(std::int32_t tuile) {
-  if (!TuileValide(tuile)) return;
-  if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
+void PhotoTuile(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile) {
+  if (!TuileValide(sites, tuile)) return;
+  if (!DroitCameraVoie(voies, sites, tuile, kDroitEnregistrement)) return;
   SelectionTuile.TuileSelectionnee = tuile;
-  const std::string camera = JeuVoies.NomCamera(tuile);
+  const std::string camera = voies.NomCamera(tuile);
   const std::string nom = Format("%.30s %.40s.jpg", camera.c_str(),
                                  plat::dt::FormatPicture(plat::dt::Now()).c_str());
-  EnregistrePhotoTuile(tuile, nom);
-  Historique("Enregistrement Photo Monitoring", tuile, "");
+  EnregistrePhotoTuile(voies, tuile, nom);
+  Historique(voies, sites, "Enregistrement Photo Monitoring", tuile, "");
 }
 
-void OuvrePtz(std::int32_t tuile) {
-  if (!TuileValide(tuile)) return;
-  if (ModeleSites.ModeZones != 0) {
+void OuvrePtz(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile) {
+  if (!TuileValide(sites, tuile)) return;
+  if (sites.ModeZones != 0) {
     SelectionTuile.DroitDefinirPreset = Session.DroitPtzZones;
-  } else if (ModeleSites.ConnexionAnonyme != 0) {
+  } else if (sites.ConnexionAnonyme != 0) {
     SelectionTuile.DroitDefinirPreset = 1;
   } else {
-    if (!DroitCameraVoie(tuile, kDroitPtz)) return;
-    SelectionTuile.DroitDefinirPreset = DroitCameraVoie(tuile, kDroitPresets) ? 1 : 0;
+    if (!DroitCameraVoie(voies, sites, tuile, kDroitPtz)) return;
+    SelectionTuile.DroitDefinirPreset = DroitCameraVoie(voies, sites, tuile, kDroitPresets) ? 1 : 0;
   }
   SelectionTuile.VoiePtz = tuile;
   if (SelectionTuile.FenetrePtzOuverte != 0) {
@@ -215,66 +218,73 @@ void OuvrePtz(std::int32_t tuile) {
   if (CommandesCourantes != nullptr) CommandesCourantes->Modules().OuvreFenetrePtz();
 }
 
-void TimerPtzTimer() {
+void TimerPtzTimer(TJeuVoies& voies, const TModeleSites& sites) {
   if (SelectionTuile.AnnuleClicPtz != 0) {
     SelectionTuile.AnnuleClicPtz = 0;
     return;
   }
   const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
-  if (Etat.ModeLive == 0 || !TuileValide(tuile)) return;
+  if (Etat.ModeLive == 0 || !TuileValide(sites, tuile)) return;
   TImageTuile* image = ImageNommee(tuile + 1);
   if (image == nullptr) return;
-  if (JeuVoies.Verrou(tuile) == 0) {
-    TVoie& v = JeuVoies[tuile];
+  if (voies.Verrou(tuile) == 0) {
+    TVoie& v = voies[tuile];
     v.ZoneX = SelectionTuile.ClicTuile.x;
     v.ZoneY = SelectionTuile.ClicTuile.y;
     v.ZoneH = image->height();
     v.ZoneW = image->width();
     v.DemandePtz = 1;
-    JeuVoies.Libere(tuile);
+    voies.Libere(tuile);
   }
-  Historique(kEvenementPtz, tuile, kDeplacementManuel);
+  Historique(voies, sites, kEvenementPtz, tuile, kDeplacementManuel);
   // The clicked tile becomes the one the pan-tilt-zoom window drives.
-  OuvrePtz(tuile);
+  OuvrePtz(voies, sites, tuile);
 }
 
-void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume) {
-  if (!TuileValide(tuile)) return;
+void BasculeSonTuile(TJeuVoies& voies, const TModeleSites& sites, TVueTuiles& tuiles,
+                     std::int32_t tuile, bool allume) {
+  if (!TuileValide(sites, tuile)) return;
   tuiles.MontreElement(tuile, TElementTuile::Son, allume);
   tuiles.MontreElement(tuile, TElementTuile::NoSon, !allume);
-  if (JeuVoies.Verrou(tuile) != 0) return;
-  JeuVoies[tuile].SonActif = allume ? 1 : 0;
-  JeuVoies.Libere(tuile);
+  if (voies.Verrou(tuile) != 0) return;
+  voies[tuile].SonActif = allume ? 1 : 0;
+  voies.Libere(tuile);
 }
 
-void MoletteZoom(bool haut) {
+void MoletteZoom(TJeuVoies& voies, const TModeleSites& sites, bool haut) {
   EtatJoystick.SensZoom = haut ? 1 : 0;
   TCommandesCamera* c = CommandesCourantes;
   if (c != nullptr) {
     if (c->TimerZoom.isActive()) return;
     c->TimerZoom.start();
   }
-  ZoomTuileCourante();
+  ZoomTuileCourante(voies, sites);
 }
 
-void TimerZoomTimer() {
-  if (EtatJoystick.ZoomJoystickDemande.exchange(0) != 0) ZoomTuileCourante();
+void TimerZoomTimer(TJeuVoies& voies, const TModeleSites& sites) {
+  if (EtatJoystick.ZoomJoystickDemande.exchange(0) != 0) ZoomTuileCourante(voies, sites);
 }
 
 // ---- The window's side ---------------------------------------------------------------------
 
 TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
-                                   const TModulesFenetrePrincipale& modules)
-    : QObject(&fenetre), fenetre_(fenetre), tuiles_(tuiles), modules_(modules) {
+                                   const TModulesFenetrePrincipale& modules,
+                                   const TProprietaires& proprietaires)
+    : QObject(&fenetre),
+      fenetre_(fenetre),
+      tuiles_(tuiles),
+      modules_(modules),
+      voies_(proprietaires.Voies),
+      sites_(proprietaires.Sites) {
   setObjectName("CommandesCamera");
   TimerPtz.setObjectName("TimerPtz");
   TimerPtz.setSingleShot(true);
-  TimerPtz.setInterval(DelaisViewer.DelaisCommandesCamera.ClicPtz);
-  connect(&TimerPtz, &QTimer::timeout, this, [] { TimerPtzTimer(); });
+  TimerPtz.setInterval(proprietaires.Delais.DelaisCommandesCamera.ClicPtz);
+  connect(&TimerPtz, &QTimer::timeout, this, [this] { TimerPtzTimer(voies_, sites_); });
   TimerZoom.setObjectName("TimerZoom");
   TimerZoom.setSingleShot(true);
-  TimerZoom.setInterval(DelaisViewer.DelaisCommandesCamera.Zoom);
-  connect(&TimerZoom, &QTimer::timeout, this, [] { TimerZoomTimer(); });
+  TimerZoom.setInterval(proprietaires.Delais.DelaisCommandesCamera.Zoom);
+  connect(&TimerZoom, &QTimer::timeout, this, [this] { TimerZoomTimer(voies_, sites_); });
   for (TElementTuile e : {TElementTuile::Rec, TElementTuile::NoRec, TElementTuile::Photo,
                           TElementTuile::Ptz, TElementTuile::Image, TElementTuile::Son,
                           TElementTuile::NoSon}) {
@@ -284,15 +294,15 @@ TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
 }
 
 void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_t y) {
-  if (!TuileValide(tuile)) return;
+  if (!TuileValide(sites_, tuile)) return;
   SelectionTuile.TuileSelectionnee = tuile;
   SelectionTuile.ClicTuile.x = x;
   SelectionTuile.ClicTuile.y = y;
-  if (JeuVoies.Verrou(tuile) != 0) return;
-  const TVoie& v = JeuVoies[tuile];
+  if (voies_.Verrou(tuile) != 0) return;
+  const TVoie& v = voies_[tuile];
   const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0' && v.PtzAutorise != 0;
-  JeuVoies.Libere(tuile);
-  if (!camera || !DroitCameraVoie(tuile, kDroitPtz)) return;
+  voies_.Libere(tuile);
+  if (!camera || !DroitCameraVoie(voies_, sites_, tuile, kDroitPtz)) return;
   TimerPtz.start();
 }
 
@@ -303,7 +313,7 @@ void TCommandesCamera::DoubleClicImage() {
 bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {
   if (evenement->type() == QEvent::Wheel && objet == &fenetre_) {
     const auto* molette = static_cast<QWheelEvent*>(evenement);
-    if (molette->angleDelta().y() != 0) MoletteZoom(molette->angleDelta().y() > 0);
+    if (molette->angleDelta().y() != 0) MoletteZoom(voies_, sites_, molette->angleDelta().y() > 0);
     return false;
   }
   const QEvent::Type type = evenement->type();
@@ -328,20 +338,20 @@ bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {
     return false;
   switch (element) {
     case TElementTuile::Rec:
-      CommandeEnregistrement(t, false);
+      CommandeEnregistrement(voies_, sites_, t, false);
       return true;
     case TElementTuile::NoRec:
-      CommandeEnregistrement(t, true);
+      CommandeEnregistrement(voies_, sites_, t, true);
       return true;
     case TElementTuile::Photo:
-      PhotoTuile(t);
+      PhotoTuile(voies_, sites_, t);
       return true;
     case TElementTuile::Ptz:
-      OuvrePtz(t);
+      OuvrePtz(voies_, sites_, t);
       return true;
     case TElementTuile::Son:
     case TElementTuile::NoSon:
-      BasculeSonTuile(tuiles_, t, element == TElementTuile::NoSon);
+      BasculeSonTuile(voies_, sites_, tuiles_, t, element == TElementTuile::NoSon);
       return true;
     default:
       return false;
@@ -356,10 +366,11 @@ TCommandesCamera* CommandesCamera(QObject& fenetre) {
   return fenetre.findChild<TCommandesCamera*>("CommandesCamera", Qt::FindDirectChildrenOnly);
 }
 
-TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+TCommandesCamera* InstalleCommandesCamera(const TProprietaires& proprietaires, QWidget& fenetre,
+                                          TVueTuiles& tuiles,
                                           const TModulesFenetrePrincipale& modules) {
   TCommandesCamera* c = CommandesCamera(fenetre);
-  if (c == nullptr) c = new TCommandesCamera(fenetre, tuiles, modules);
+  if (c == nullptr) c = new TCommandesCamera(fenetre, tuiles, modules, proprietaires);
   CommandesCourantes = c;
   return c;
 }

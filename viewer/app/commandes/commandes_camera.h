@@ -22,8 +22,11 @@
 class QLabel;
 class QWidget;
 class TImageTuile;
+class TJeuVoies;
 class TVueTuiles;
+struct TModeleSites;
 struct TModulesFenetrePrincipale;
+struct TProprietaires;
 
 // ---- The selected tile and the pan-tilt-zoom window's tile ---------------------------------
 
@@ -75,45 +78,53 @@ inline constexpr int kDroitPresets = 9;         // definition of presets
 
 // The logged-in user's right of that byte on the channel's camera: every right for an
 // anonymous connection; none for a camera without an entry.
-bool DroitCameraVoie(int voie, int octet);
+bool DroitCameraVoie(TJeuVoies& voies, const TModeleSites& sites, int voie, int octet);
 
 // NomCameraVoie, the channel's camera name: viewer/core/sous_verrou.h.
 
 // Height and width in pixels of the tile's picture control ("Image%d" of the channel's display
 // slot + 1): 0, or -1 for a tile outside the layout or a control that does not exist.
-std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur);
+std::int32_t TailleImageTuile(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile,
+                              std::int32_t& hauteur, std::int32_t& largeur);
 
 // ConvertitBmpEnJpeg, the BMP to JPEG conversion of the photos: bmp_jpeg.h.
 
 // ---- Commands ------------------------------------------------------------------------------
+// Each acts on the channel set and the site model it is handed.
 
 // Recording start (debut) or stop of the tile's camera; history "Commande d'enregistrement".
-void CommandeEnregistrement(std::int32_t tuile, bool debut);
+void CommandeEnregistrement(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile,
+                            bool debut);
 // Saves the tile's picture as "<camera> dd-mm-yyyy hh-nn-ss.jpg"; history line.
-void PhotoTuile(std::int32_t tuile);
+void PhotoTuile(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile);
 // Opens the pan-tilt-zoom window on the tile, or points the open window at it.
-void OuvrePtz(std::int32_t tuile);
+void OuvrePtz(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile);
 // The tick of the click timer: the camera of the selected tile centres on ClicTuile.
-void TimerPtzTimer();
+void TimerPtzTimer(TJeuVoies& voies, const TModeleSites& sites);
 // The tile's sound on or off: its icon "Son%d" (on) or "NoSon%d" (off) shows, and the channel's
 // sound transport and output follow.
-void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume);
+void BasculeSonTuile(TJeuVoies& voies, const TModeleSites& sites, TVueTuiles& tuiles,
+                     std::int32_t tuile, bool allume);
 // A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
-void MoletteZoom(bool haut);
-void TimerZoomTimer();
+void MoletteZoom(TJeuVoies& voies, const TModeleSites& sites, bool haut);
+void TimerZoomTimer(TJeuVoies& voies, const TModeleSites& sites);
 
 // The main window's side: TimerPtz and TimerZoom, and the handlers wired to the tile icons,
-// the tile pictures and the window's wheel. The window, its tiles and its modules outlive it
-// (it is the window's child).
+// the tile pictures and the window's wheel, on the channel set and the site model of the
+// owners it is handed (their wait table gives its timers' periods). The window, its tiles, its
+// modules and those owners outlive it (it is the window's child).
 class TCommandesCamera : public QObject {
   Q_OBJECT
 
  public:
-  TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles, const TModulesFenetrePrincipale& modules);
+  TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles, const TModulesFenetrePrincipale& modules,
+                   const TProprietaires& proprietaires);
   ~TCommandesCamera() override;
   QWidget& Fenetre() const { return fenetre_; }
-  TVueTuiles& Tuiles() const { return tuiles_; }
+  TVueTuiles& VueTuiles() const { return tuiles_; }
   const TModulesFenetrePrincipale& Modules() const { return modules_; }
+  TJeuVoies& Voies() const { return voies_; }
+  const TModeleSites& Sites() const { return sites_; }
   QTimer TimerPtz;
   QTimer TimerZoom;
   // A single click on a tile picture at (x, y): the tile becomes the current one and, for a
@@ -128,11 +139,14 @@ class TCommandesCamera : public QObject {
   QWidget& fenetre_;
   TVueTuiles& tuiles_;
   const TModulesFenetrePrincipale& modules_;
+  TJeuVoies& voies_;
+  const TModeleSites& sites_;
 };
 
 // Made once per main window (by the viewer's start-up through the window hook); null before.
 TCommandesCamera* CommandesCamera(QObject& fenetre);
-TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+TCommandesCamera* InstalleCommandesCamera(const TProprietaires& proprietaires, QWidget& fenetre,
+                                          TVueTuiles& tuiles,
                                           const TModulesFenetrePrincipale& modules);
 // The commands the tile icons act on (the last installed), and their main window; null
 // before.

@@ -59,17 +59,6 @@ constexpr TBoutonsDirection kDirections[] = {
     {TDirectionPtz::Bas, 24, 31, 41, 1, 2},        {TDirectionPtz::BasDroite, 25, 32, 42, 2, 2},
 };
 
-bool VoieValide() {
-  return SelectionTuile.VoiePtz >= 0 && SelectionTuile.VoiePtz < ModeleSites.NbTuiles &&
-         SelectionTuile.VoiePtz < kNbTuilesMax;
-}
-
-void HistoriquePtz(const std::string& detail) {
-  const std::string camera = JeuVoies.NomCamera(SelectionTuile.VoiePtz);
-  EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1, camera.c_str(),
-                  detail.c_str());
-}
-
 // The arrow of a direction, drawn once per button.
 QImage Fleche(int colonne, int ligne) {
   QImage image(17, 17, QImage::Format_ARGB32);
@@ -103,7 +92,19 @@ TQSBouton* NouveauBouton(QWidget* parent, const QString& nom, int x, int y, int 
 
 }  // namespace
 
-TCmdPtz::TCmdPtz(QWidget* owner) : plat::Form(owner) {
+bool TCmdPtz::VoieValide() const {
+  return SelectionTuile.VoiePtz >= 0 && SelectionTuile.VoiePtz < sites_.NbTuiles &&
+         SelectionTuile.VoiePtz < kNbTuilesMax;
+}
+
+void TCmdPtz::HistoriquePtz(const std::string& detail) {
+  const std::string camera = voies_.NomCamera(SelectionTuile.VoiePtz);
+  EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant(sites_).c_str(), 1, camera.c_str(),
+                  detail.c_str());
+}
+
+TCmdPtz::TCmdPtz(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites)
+    : plat::Form(owner), voies_(voies), sites_(sites) {
   setObjectName("CmdPtz");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   Construit();
@@ -213,14 +214,14 @@ void TCmdPtz::FormCreate() {
   SelectionTuile.FenetrePtzOuverte = 1;
   MajTitrePtz();
   // 3.
-  if (ModeleSites.ModeMulti == 0 && VoieValide()) ChargePresets();
+  if (sites_.ModeMulti == 0 && VoieValide()) ChargePresets();
 }
 
 void TCmdPtz::ChargePresets() {
   std::int32_t id = -1;
-  if (JeuVoies.Verrou(SelectionTuile.VoiePtz) != 0) return;
-  id = JeuVoies[SelectionTuile.VoiePtz].IdCamera;
-  JeuVoies.Libere(SelectionTuile.VoiePtz);
+  if (voies_.Verrou(SelectionTuile.VoiePtz) != 0) return;
+  id = voies_[SelectionTuile.VoiePtz].IdCamera;
+  voies_.Libere(SelectionTuile.VoiePtz);
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\cameras_v1.dat", Dossiers.RepDonnees.c_str()));
   std::FILE* f = std::fopen(chemin.c_str(), "rb");
@@ -267,7 +268,7 @@ void TCmdPtz::FormDestroy() {
 
 void TCmdPtz::MajTitrePtz() {
   if (!VoieValide()) return;
-  SetCaption(Format("%.20s", JeuVoies.NomCamera(SelectionTuile.VoiePtz).c_str()));
+  SetCaption(Format("%.20s", voies_.NomCamera(SelectionTuile.VoiePtz).c_str()));
 }
 
 void TCmdPtz::CommandePreset(int index) {
@@ -304,7 +305,7 @@ void TCmdPtz::CommandePreset(int index) {
 void TCmdPtz::CommandeCentrage(TDirectionPtz direction) {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
   std::int32_t H = 0, W = 0;
-  if (TailleImageTuile(SelectionTuile.VoiePtz, H, W) != 0) return;
+  if (TailleImageTuile(voies_, sites_, SelectionTuile.VoiePtz, H, W) != 0) return;
   std::int32_t X = 0, Y = 0;
   switch (direction) {
     case TDirectionPtz::HautGauche: X = W / 4, Y = H / 4; break;
@@ -375,28 +376,28 @@ void TCmdPtz::FlagPlanningRondesClick() {
   });
 }
 
-void CreeFenetrePtz() {
+void CreeFenetrePtz(TJeuVoies& voies, const TModeleSites& sites) {
   if (CmdPtz != nullptr) plat::DestroyForm(CmdPtz);
-  CmdPtz = plat::NewForm<TCmdPtz>(FenetreCommandes());
+  CmdPtz = plat::NewForm<TCmdPtz>(FenetreCommandes(), voies, sites);
   CmdPtz->Show();
 }
 
 namespace {
 
-void VisuTuile(std::uint8_t TVoie::*demande) {
+void VisuTuile(TJeuVoies& voies, const TModeleSites& sites, std::uint8_t TVoie::*demande) {
   const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
-  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) return;
-  FileCommande(JeuVoies, tuile, [demande](TVoie& v) { v.*demande = 1; });
+  if (tuile < 0 || tuile >= sites.NbTuiles || tuile >= kNbTuilesMax) return;
+  FileCommande(voies, tuile, [demande](TVoie& v) { v.*demande = 1; });
 }
 
 }  // namespace
 
-void FlagVisuNormaleClick() {
-  VisuTuile(&TVoie::DemandeVisuNormal);
+void FlagVisuNormaleClick(TJeuVoies& voies, const TModeleSites& sites) {
+  VisuTuile(voies, sites, &TVoie::DemandeVisuNormal);
 }
-void FlagVisuMasquerClick() {
-  VisuTuile(&TVoie::DemandeVisuMasquer);
+void FlagVisuMasquerClick(TJeuVoies& voies, const TModeleSites& sites) {
+  VisuTuile(voies, sites, &TVoie::DemandeVisuMasquer);
 }
-void FlagVisuMontrerClick() {
-  VisuTuile(&TVoie::DemandeVisuMontrer);
+void FlagVisuMontrerClick(TJeuVoies& voies, const TModeleSites& sites) {
+  VisuTuile(voies, sites, &TVoie::DemandeVisuMontrer);
 }

@@ -5,18 +5,22 @@
 //
 // A tool window, always on top, at the screen's top-left corner; it listens on the message
 // bus for OrvaleKp9WM_NEW_INDICE_PTZ (a new tile: new caption) and OrvaleKp9WM_FERME_PTZ.
-// Closing it destroys it; the next opening makes a new one.
+// Closing it destroys it; the next opening makes a new one. It reads the channel set and the
+// site model it is handed.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/forms/form.h"
 
 class QCheckBox;
 class QGroupBox;
 class QRadioButton;
+class TJeuVoies;
 class TQSBouton;
 class FenetreMessages;
+struct TModeleSites;
 
 // Directions of the centring and continuous-move buttons.
 enum class TDirectionPtz { HautGauche, Haut, HautDroite, Gauche, Droite, BasGauche, Bas, BasDroite };
@@ -28,7 +32,7 @@ class TCmdPtz : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TCmdPtz(QWidget* owner);
+  TCmdPtz(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites);
   ~TCmdPtz() override;
 
   QGroupBox* GroupePreset;
@@ -63,14 +67,20 @@ class TCmdPtz : public plat::Form {
  private:
   void Construit();
   void ChargePresets();
+  bool VoieValide() const;
+  void HistoriquePtz(const std::string& detail);
+
+  TJeuVoies& voies_;
+  const TModeleSites& sites_;
 };
 
 // The open window (null when none).
 extern TCmdPtz* CmdPtz;
-// Makes the window (OuvrePtz has set SelectionTuile.VoiePtz and the rights) and shows it.
-void CreeFenetrePtz();
+// Makes the window (OuvrePtz has set SelectionTuile.VoiePtz and the rights) on those owners and
+// shows it.
+void CreeFenetrePtz(TJeuVoies& voies, const TModeleSites& sites);
 
 // The main window's motion-display choice for the selected tile (SelectionTuile.TuileSelectionnee).
-void FlagVisuNormaleClick();
-void FlagVisuMasquerClick();
-void FlagVisuMontrerClick();
+void FlagVisuNormaleClick(TJeuVoies& voies, const TModeleSites& sites);
+void FlagVisuMasquerClick(TJeuVoies& voies, const TModeleSites& sites);
+void FlagVisuMontrerClick(TJeuVoies& voies, const TModeleSites& sites);

@@ -52,8 +52,15 @@ std::int32_t ZoneAxe(std::int32_t valeur, bool& rapide) {
   return 0;
 }
 
-TH_Joystick::TH_Joystick(bool suspendu, TModulesJoystick modules, const DelaisJoystick& delais)
-    : plat::Thread(suspendu), modules_(std::move(modules)), delais_(delais) {}
+TH_Joystick::TH_Joystick(bool suspendu, TJeuVoies& voies, TTuiles& tuiles,
+                         const TModeleSites& sites, TModulesJoystick modules,
+                         const DelaisJoystick& delais)
+    : plat::Thread(suspendu),
+      voies_(voies),
+      tuiles_(tuiles),
+      sites_(sites),
+      modules_(std::move(modules)),
+      delais_(delais) {}
 
 TH_Joystick::~TH_Joystick() {
   Terminate();
@@ -81,11 +88,11 @@ std::int32_t TH_Joystick::CherchePeripheriqueJoystick() {
 
 void TH_Joystick::ListeTuilesJoystick() {
   NbTuiles = 0;
-  const std::int32_t nb = ModeleSites.NbTuiles;
+  const std::int32_t nb = sites_.NbTuiles;
   for (int t = 0; t < nb && t < kNbTuilesMax; ++t) {
-    if (JeuVoies.Verrou(t) != 0) continue;
-    const bool ptz = JeuVoies[t].PtzAutorise != 0;
-    JeuVoies.Libere(t);
+    if (voies_.Verrou(t) != 0) continue;
+    const bool ptz = voies_[t].PtzAutorise != 0;
+    voies_.Libere(t);
     if (ptz) TuilesJoystick[NbTuiles++] = t;
   }
 }
@@ -99,7 +106,8 @@ void TH_Joystick::Marque() {
   const std::int32_t tuile = tuile_;
   const bool connecte = Connecte;
   Synchronize([tuile, connecte] {
-    if (TCommandesCamera* c = CommandesCamera()) MarqueTuilesJoystick(c->Tuiles(), tuile, connecte);
+    if (TCommandesCamera* c = CommandesCamera())
+      MarqueTuilesJoystick(c->VueTuiles(), tuile, connecte);
   });
 }
 
@@ -128,8 +136,8 @@ void TH_Joystick::PresetJoystick(int bouton) {
     v.NumeroPreset = bouton - 1;
     v.DemandeGpr = 1;
   });
-  EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1,
-                  JeuVoies.NomCamera(tuile).c_str(),
+  EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant(sites_).c_str(), 1,
+                  voies_.NomCamera(tuile).c_str(),
                   Format("D\xE9"
                          "placement au Preset %d",
                          bouton)
@@ -146,7 +154,7 @@ void TH_Joystick::Bouton(int bouton, std::int32_t tuile) {
   } else if (bouton == 9 && tuile >= 0) {
     Synchronize([this, tuile] { modules_.BasculeUneCamera(tuile); });
   } else if (bouton == 10 && tuile >= 0) {
-    Synchronize([tuile] { BasculeEnregistrementJoystick(tuile); });
+    Synchronize([this, tuile] { BasculeEnregistrementJoystick(voies_, sites_, tuile); });
   }
 }
 
@@ -174,17 +182,17 @@ void TH_Joystick::Mouvement(std::int32_t t, std::int32_t x, std::int32_t y) {
     MouvementRapide[t] = rapide;
   });
   EnMouvement[t] = true;
-  EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1,
-                  JeuVoies.NomCamera(t).c_str(),
+  EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant(sites_).c_str(), 1,
+                  voies_.NomCamera(t).c_str(),
                   "D\xE9"
                   "placement manuel");
 }
 
-void SuitTuilesJoystick(const TChangementTuiles& changement) {
+void SuitTuilesJoystick(TTuiles& tuiles, const TChangementTuiles& changement) {
   if (!changement.EnDirect) return;
   if (changement.Genre == TGenreChangementTuiles::Mosaique ||
       changement.Genre == TGenreChangementTuiles::Retrait) {
-    Tuiles.MosaiqueModifiee = 1;
+    tuiles.MosaiqueModifiee = 1;
   }
 }
 
@@ -214,7 +222,7 @@ void TH_Joystick::Execute() {
         continue;
       }
     }
-    if (Tuiles.MosaiqueModifiee.exchange(0) != 0) {
+    if (tuiles_.MosaiqueModifiee.exchange(0) != 0) {
       ListeTuilesJoystick();
       CorrigeIndex();
       Marque();
@@ -276,13 +284,14 @@ void MarqueTuilesJoystick(TVueTuiles& tuiles, std::int32_t tuile, bool connecte)
   for (int t = 0; t < kNbTuilesMax; ++t) tuiles.MarquePtzJoystick(t, connecte && t == tuile);
 }
 
-void BasculeEnregistrementJoystick(std::int32_t tuile) {
-  if (tuile < 0 || tuile >= kNbTuilesMax || JeuVoies.Verrou(tuile) != 0) return;
-  const TVoie& v = JeuVoies[tuile];
+void BasculeEnregistrementJoystick(TJeuVoies& voies, const TModeleSites& sites,
+                                   std::int32_t tuile) {
+  if (tuile < 0 || tuile >= kNbTuilesMax || voies.Verrou(tuile) != 0) return;
+  const TVoie& v = voies[tuile];
   const bool enregistre = (v.Enregistrement != 0 || v.EnregistrementManuel != 0) &&
                           v.EnregistrementCoupe == 0;
-  JeuVoies.Libere(tuile);
-  CommandeEnregistrement(tuile, !enregistre);
+  voies.Libere(tuile);
+  CommandeEnregistrement(voies, sites, tuile, !enregistre);
 }
 
 namespace {
@@ -317,13 +326,14 @@ void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options) {
   EtatJoystick.GestionJoystick = c->isChecked() ? 1 : 0;
 }
 
-void OffreJoystick(QWidget& fenetre) {
+void OffreJoystick(const TModeleSites& sites, QWidget& fenetre) {
   bool ptz = false;
-  if (ModeleSites.ModeMulti != 0) {
-    const int nb = ModeleSites.NbSites < 500 ? ModeleSites.NbSites : 500;
+  if (sites.ModeMulti != 0) {
+    const int nb = sites.NbSites < 500 ? sites.NbSites : 500;
     for (int s = 0; s < nb && s < kNbMaxSites && !ptz; ++s) {
-      ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
-                                                    ModeleSites.NomsSites[s], "cameras_v1.dat")));
+      ptz = CameraPtzDans(
+          plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
+                                    sites.NomsSites[s], "cameras_v1.dat")));
     }
   } else {
     ptz = CameraPtzDans(

@@ -16,16 +16,18 @@
 #include "viewer/live/tile_set.h"
 
 class QWidget;
+class TJeuVoies;
 class TVueOptions;
 class TVueTuiles;
+struct TModeleSites;
 
 // The check box's flag that lets the thread work is EtatJoystick.GestionJoystick
 // (viewer/app/commandes/commandes_camera.h).
 
 // The tiles-changed notice's listener for the thread (main thread): live, a layout applied or a
-// tile's camera taken off sets Tuiles.MosaiqueModifiee; the thread, seeing it, lists its tiles
-// again.
-void SuitTuilesJoystick(const TChangementTuiles& changement);
+// tile's camera taken off sets the tile set's MosaiqueModifiee; the thread, seeing it, lists its
+// tiles again.
+void SuitTuilesJoystick(TTuiles& tuiles, const TChangementTuiles& changement);
 
 // Axis value -50..+50 of a position (0 in the dead zone of magnitude below 5).
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum);
@@ -38,10 +40,11 @@ struct TModulesJoystick {
   TRequis<void(int tuile)> BasculeUneCamera;  // button 9: one-camera view of the tile and back
 };
 
+// The thread reads the channel set, the tile set's flag and the site model it is handed.
 class TH_Joystick : public plat::Thread {
  public:
-  TH_Joystick(bool suspendu, TModulesJoystick modules,
-              const DelaisJoystick& delais = DelaisViewer.DelaisJoystickDefaut);
+  TH_Joystick(bool suspendu, TJeuVoies& voies, TTuiles& tuiles, const TModeleSites& sites,
+              TModulesJoystick modules, const DelaisJoystick& delais);
   ~TH_Joystick() override;
 
   std::atomic<bool> Connecte{false};
@@ -71,6 +74,9 @@ class TH_Joystick : public plat::Thread {
   void Bouton(int bouton, std::int32_t tuile);
   void Mouvement(std::int32_t tuile, std::int32_t x, std::int32_t y);
 
+  TJeuVoies& voies_;
+  TTuiles& tuiles_;
+  const TModeleSites& sites_;
   const TModulesJoystick modules_;
   const DelaisJoystick delais_;
   plat::joy::JOYCAPS caps_{};
@@ -86,9 +92,9 @@ class TH_Joystick : public plat::Thread {
 // Main window: the labels "P%d", the joystick's one bold red on white when connected.
 void MarqueTuilesJoystick(TVueTuiles& tuiles, std::int32_t tuile, bool connecte);
 // Recording off when the tile records and no manual stop is pending, else on.
-void BasculeEnregistrementJoystick(std::int32_t tuile);
+void BasculeEnregistrementJoystick(TJeuVoies& voies, const TModeleSites& sites, std::int32_t tuile);
 // The check box "cbFlagGestionJoystick" of the main window (made when the window has none).
 void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options);
 // First connection: without any pan-tilt-zoom camera in the camera files the box is unchecked
 // and hidden and GestionJoystick cleared.
-void OffreJoystick(QWidget& fenetre);
+void OffreJoystick(const TModeleSites& sites, QWidget& fenetre);

@@ -445,8 +445,8 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;
     });
-    EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1, camera.c_str(),
-                    Format("D\xE9placement au Preset %d", lien.Preset).c_str());
+    EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant(f.Proprietaires().Sites).c_str(), 1,
+                    camera.c_str(), Format("D\xE9placement au Preset %d", lien.Preset).c_str());
   }
 }
 

@@ -51,7 +51,7 @@ void QuestionAdresse(const char* texte) {
 plat::TSequence PersonneConnecte(TLecteurPrincipale& f) {
   TModeleSites& sites = f.Proprietaires().Sites;
   SauveParametresAffichage(f, Login(sites), true);
-  DesactiveToutesVoies();
+  DesactiveToutesVoies(f.Proprietaires().Voies);
   std::memset(&sites.UtilisateurCourant, 0, sizeof sites.UtilisateurCourant);
   f.LibelleUtilisateur("");
   f.CocheOption(TOptionVue::AutoRemplissage, false);
@@ -76,7 +76,7 @@ plat::TSequence Connexion(TLecteurPrincipale& f) {
     f.Modules().ConstruitGraphesDirectX();
   }
   // 4. The joystick is offered only when some camera can move.
-  OffreJoystick(f);
+  OffreJoystick(f.Proprietaires().Sites, f);
   // 6. Logon.
   bool personne = false;
   if (Modes.ModeHeberge != 0 && Etat.ConfigurationTelechargee != 0) {
@@ -157,7 +157,7 @@ plat::TSequence Connexion(TLecteurPrincipale& f) {
   if (sites.ModeZones != 0 && Modes.ClientZone != 0) co_await PasseEnMagneto(f);
   // 14. On the recorder's own machine, the configured addresses are checked.
   if (Session.ConnexionAnonymeRefusee == 0 && Modes.MonitoringLocal != 0) {
-    if (!EstAdresseEnregistreurLocale()) {
+    if (!EstAdresseEnregistreurLocale(f.Proprietaires().Sites)) {
       QuestionAdresse(
           "L'adresse ip de l'enregistreur semble incorrecte.\n"
           "Voulez-vous lancer le module de r\xE9glage ?");

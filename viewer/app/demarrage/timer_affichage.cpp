@@ -43,7 +43,8 @@ void RendActifs(TJeuVoies& voies) {
 // Every channel goes idle, its transport connects again with a new connection and its decoder
 // starts afresh; each gets its live flag back twice. Made as a sequence: it waits for one in
 // progress (a drop, a layout change), and none changes the tiles during its pauses.
-plat::TSequence RelanceVoies(TJeuVoies& voies, const TDelaisViewer& delais) {
+plat::TSequence RelanceVoies(TJeuVoies& voies, const TModeleSites& sites,
+                             const TDelaisViewer& delais) {
   // Over at its end, or when the sequence is dropped.
   struct TFin {
     ~TFin() { RelanceCourante.enCours = false; }
@@ -52,7 +53,7 @@ plat::TSequence RelanceVoies(TJeuVoies& voies, const TDelaisViewer& delais) {
     voies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].SauveEtCoupe(voie); });
   co_await plat::PauseSequence(delais.DelaisTimerAffichage.CoupureRelance);
   for (int v = 0; v < kNbTuilesMax; ++v)
-    if (RelanceCourante.actifs[v].Actif != 0) AfficheImageConnexion(v);
+    if (RelanceCourante.actifs[v].Actif != 0) AfficheImageConnexion(voies, sites, v);
   RendActifs(voies);
   co_await plat::PauseSequence(delais.DelaisTimerAffichage.RetourRelance);
   RendActifs(voies);
@@ -112,7 +113,7 @@ void JournalComptes(TJeuVoies& voies) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const TImageTuile* image = ImageTuile(t);
     // In the DirectX mode the tile's pictures are the ones its control's renderer showed.
-    const long long dx = ImagesMontreesDirectX(t);
+    const long long dx = ImagesMontreesDirectX(Tuiles, t);
     ligne += dx >= 0 ? plat::text::Format(" %lld", dx)
                      : plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
   }
@@ -133,7 +134,8 @@ bool RelanceEnCours() {
   return RelanceCourante.enCours;
 }
 
-bool RelanceVoiesApresErreur(TJeuVoies& voies, const TDelaisViewer& delais) {
+bool RelanceVoiesApresErreur(TJeuVoies& voies, const TModeleSites& sites,
+                             const TDelaisViewer& delais) {
   if (RelanceCourante.enCours || Etat.ModeLive == 0) return false;
   bool demandee = false;
   for (int v = 0; v < kNbTuilesMax; ++v) {
@@ -145,7 +147,7 @@ bool RelanceVoiesApresErreur(TJeuVoies& voies, const TDelaisViewer& delais) {
   }
   if (!demandee) return false;
   RelanceCourante.enCours = true;
-  plat::TSequences::Fenetre().Lance(RelanceVoies(voies, delais), plat::TSequences::kFenetreLibre);
+  plat::TSequences::Fenetre().Lance(RelanceVoies(voies, sites, delais), plat::TSequences::kFenetreLibre);
   return true;
 }
 
@@ -177,7 +179,7 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   // 7. The thumbnail's picture.
   TransmetImageVignette(p.Voies);
   // 9.
-  RelanceVoiesApresErreur(p.Voies, p.Delais);
+  RelanceVoiesApresErreur(p.Voies, p.Sites, p.Delais);
 }
 
 TAffichageFenetre::TAffichageFenetre(TLecteurPrincipale& fenetre)

@@ -24,13 +24,15 @@
 
 class TJeuVoies;
 class TLecteurPrincipale;
+struct TModeleSites;
 
 // One tick's work (the timer is stopped around it by its owner).
 void TimerAffichageTick(TLecteurPrincipale& fenetre);
 // Step 9: when a live channel of `voies` asked for a decoder restart, starts the reconnection
-// of every live channel (at the waits of `delais`); true when it started one. Nothing while
+// of every live channel (at the waits of `delais`; `sites` for the connection picture); true when it started one. Nothing while
 // one is running.
-bool RelanceVoiesApresErreur(TJeuVoies& voies, const TDelaisViewer& delais);
+bool RelanceVoiesApresErreur(TJeuVoies& voies, const TModeleSites& sites,
+                             const TDelaisViewer& delais);
 // A reconnection after a decoder restart is running.
 bool RelanceEnCours();
 

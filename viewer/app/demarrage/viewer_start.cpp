@@ -131,9 +131,9 @@ void OublieTransport(int voie) {
 }
 // The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThreadsDirect.ThDecode[voie] =
-      plat::NewThread<TH_DecodeClientDX>(suspendu, voie, JeuVoies, Tuiles, ThreadsDirect,
-                                         ModulesDecodageViewer(), ModulesDirectXViewer());
+  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(
+      suspendu, voie, JeuVoies, Tuiles, ThreadsDirect, ModulesDecodageViewer(),
+      ModulesDirectXViewer(Tuiles));
   return ThreadsDirect.ThDecode[voie];
 }
 void OublieDecode(int voie) {
@@ -175,8 +175,11 @@ void BasculeUneCameraJoystick(int tuile) {
   if (LecteurPrincipale != nullptr) BasculeUneCamera(*LecteurPrincipale, tuile);
 }
 plat::Thread* CreeJoystick(bool suspendu, int) {
+  const TProprietaires& p = ProprietairesDuProcessus();
   return plat::NewThread<TH_Joystick>(
-      suspendu, TModulesJoystick{.BasculeUneCamera = BasculeUneCameraJoystick});
+      suspendu, p.Voies, p.JeuTuiles, p.Sites,
+      TModulesJoystick{.BasculeUneCamera = BasculeUneCameraJoystick},
+      p.Delais.DelaisJoystickDefaut);
 }
 
 // ---- What the live and playback threads read of the viewer's globals ------------------
@@ -459,7 +462,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
               p->HeureReperesChargee = -1;
             }
           },
-      .DemarreTimerNettoie = DemarreNettoyageTuiles,
+      .DemarreTimerNettoie = [&p] { DemarreNettoyageTuiles(p); },
       .QuittePleinEcran = [] { Etat.PleinEcran = 0; },
       .StoppeMagneto = StoppeMagnetoFenetre,
       .EffaceSelection = [] { EtatAnalyse.SelectionFaite = 0; },
@@ -468,11 +471,12 @@ TModulesMosaique ModulesMosaiqueViewer() {
             if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
           },
       // The tiles' own states.
-      .AfficheLogoTuile = AfficheLogoTuile,
-      .AfficheImageConnexion = AfficheImageConnexion,
+      .AfficheLogoTuile = [&p](int tuile) { AfficheLogoTuile(p.Voies, tuile); },
+      .AfficheImageConnexion = [&p](int tuile) { AfficheImageConnexion(p.Voies, p.Sites, tuile); },
       .EffaceAlarmesTuiles = [] { EffaceAlarmesTuiles(); },
-      .MajIconesTuiles = MajIconesTuiles,
-      .ReinitTuile = ReinitTuile,
+      .MajIconesTuiles = [&p] { MajIconesTuiles(p.Voies); },
+      .ReinitTuile = [&p](int tuile,
+                          bool effacePlan) { ReinitTuile(p.Voies, p.Sites, tuile, effacePlan); },
       // Maps, measure windows, multi-view windows, thumbnail, drop.
       .DetruitObjetsPlan = [&p](int tuile) { DetruitObjetsPlan(p.Voies, tuile); },
       .CreeObjetsPlan = CreeObjetsPlanMosaique,
@@ -486,7 +490,12 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .FixeTailleReelle = [](bool coche) { Etat.TailleReelle = coche ? 1 : 0; },
       .Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); },
       // The accelerated display.
-      .PlaceControleDirectX = PlaceControleDirectX,
+      .PlaceControleDirectX =
+          [&p](int tuile, int largeurPanel, int hauteurPanel, int T, bool camera, bool tailleReelle,
+               bool ajuster) {
+            PlaceControleDirectX(p.JeuTuiles, tuile, largeurPanel, hauteurPanel, T, camera,
+                                 tailleReelle, ajuster);
+          },
   };
 }
 
@@ -497,11 +506,12 @@ TModulesAvisTuiles ModulesAvisTuilesViewer() {
       .Plans = [&p](const TChangementTuiles& c) { SuitTuilesPlans(p, c); },
       .Mesures = [&p](const TChangementTuiles& c) { SuitTuilesMesures(p.Voies, p.Sites, c); },
       .Vignette = [&p](const TChangementTuiles& c) { SuitTuilesVignette(p.Voies, c); },
-      .Joystick = SuitTuilesJoystick,
+      .Joystick = [&p](const TChangementTuiles& c) { SuitTuilesJoystick(p.JeuTuiles, c); },
   };
 }
 
 TModulesFenetrePrincipale ModulesFenetreViewer() {
+  const TProprietaires& p = ProprietairesDuProcessus();
   return {
       // Playback panel.
       .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto, LectureMagneto); },
@@ -573,9 +583,9 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
           },
       .ComparaisonOuverte = [] { return SessionMagneto.ComparaisonOuverte != 0; },
       // A pointer move since the display timer's last tick: the zoom window follows it.
-      .SourisBougee = ReappliqueZoomNumerique,
+      .SourisBougee = [&p] { ReappliqueZoomNumerique(p.Voies, p.JeuTuiles); },
       .DessinePointPlan = DessinePointPlanAffiche,
-      .OuvreFenetrePtz = CreeFenetrePtz,
+      .OuvreFenetrePtz = [&p] { CreeFenetrePtz(p.Voies, p.Sites); },
       .Photo = DialoguesPhoto(),
       .ResoutAdresse = ResolveurAdresseSysteme,
       .TermineProcessus = [](int code) { std::_Exit(code); },
@@ -600,16 +610,24 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // The DirectX display path.
       .AffichageDirectX = true,
       .AffichageDirectXPossible = AffichageDirectXPossible,
-      .ConstruitGraphesDirectX = ConstruitGraphesDirectX,
-      .ArreteGraphesDirectX = ArreteGraphesDirectX,
-      .TailleControleTuile = TailleControleTuileDirectX,
-      .TailleControleZoom = TailleControleZoomDirectX,
-      .ZoomDirectX = ZoomDirectX,
+      .ConstruitGraphesDirectX = [&p] { ConstruitGraphesDirectX(p.JeuTuiles, p.Sites); },
+      .ArreteGraphesDirectX = [&p] { ArreteGraphesDirectX(p.JeuTuiles); },
+      .TailleControleTuile =
+          [&p](int tuile, int& largeur, int& hauteur) {
+            return TailleControleTuileDirectX(p.JeuTuiles, tuile, largeur, hauteur);
+          },
+      .TailleControleZoom =
+          [&p](int& largeur, int& hauteur) {
+            return TailleControleZoomDirectX(p.JeuTuiles, largeur, hauteur);
+          },
+      .ZoomDirectX = [&p](
+                         int gauche, int haut, int largeur,
+                         int hauteur) { ZoomDirectX(p.JeuTuiles, gauche, haut, largeur, hauteur); },
       // The pop-up menu's photo copies the tile's control, as the photo icon does.
       .PhotoDirectX =
-          [](int tuile) {
+          [&p](int tuile) {
             QImage photo;
-            PhotoControleDirectX(tuile, photo);
+            PhotoControleDirectX(p.JeuTuiles, p.Delais, tuile, photo);
             return photo;
           },
   };
@@ -620,7 +638,7 @@ void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre) {
   // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
   InstalleOutilsFenetre(fenetre);
   InstalleAffichageFenetre(fenetre);
-  InstalleCommandesOperateur(fenetre, fenetre, fenetre, fenetre.Modules());
+  InstalleCommandesOperateur(fenetre.Proprietaires(), fenetre, fenetre, fenetre, fenetre.Modules());
   InstallePlanFenetre(fenetre);
   InstalleIncrustationsFenetre(fenetre, fenetre, fenetre, fenetre.Modules().Incrustations,
                                fenetre.Proprietaires().Voies, fenetre.Proprietaires().Sites);
@@ -638,7 +656,7 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer(ProprietairesDuProcessus());
   InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
-  InstalleOutilsViewer();
+  InstalleOutilsViewer(ProprietairesDuProcessus().JeuTuiles);
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw
   // with the tiles.
@@ -649,7 +667,7 @@ void InstalleFabriquesViewer() {
                   .CibleRecherche = CibleRechercheMagneto,
                   .AfficheZoomLive = AfficheZoomLiveVisible,
                   .AfficheMultiVues = AfficheMultiVues,
-                  .DirectX = ModulesDirectXViewer()},
+                  .DirectX = ModulesDirectXViewer(ProprietairesDuProcessus().JeuTuiles)},
       .Reduit = {.Environnement = EnvironnementReduitViewer, .AfficheMultiVues = AfficheMultiVues},
       .Lecture = EnvironnementLectureViewer,
       .Son = EnvironnementSonViewer,
@@ -677,7 +695,7 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
   ConstruitRepertoiresViewer();
   LitChoixDirectX(EtatIncrustations.ModeDirectX);
   ControleAffichageDirectX(modules);
-  LitLigneCommandeViewer(ligneCommande);
+  LitLigneCommandeViewer(ProprietairesDuProcessus().Sites, ligneCommande);
   CreeRepertoiresViewer();
   LitCopiesEnregistreur();
 

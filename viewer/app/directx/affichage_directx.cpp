@@ -26,11 +26,13 @@
 #include "viewer/app/outils/zoom_live.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/qs_directx2.h"
 #include "viewer/live/th_decode_client_dx.h"
 #include "viewer/live/tile_picture.h"
+#include "viewer/live/tile_set.h"
 
 namespace dlg = plat::dialogs;
 
@@ -84,8 +86,8 @@ void BrancheSourisControle(TQSDirectX2* c, int t) {
 
 // The zoom window's graph is rebuilt for the codec of the tile it follows (its start codec
 // is only the last active camera's), so that it shows every camera.
-void AccordeZoomDirectX(int tuile) {
-  TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load();
+void AccordeZoomDirectX(TTuiles& tuiles, int tuile) {
+  TQSDirectX2* zoom = tuiles.ControleZoomDirectX.load();
   if (zoom == nullptr || !zoom->HasGraph() || tuile < 1 || tuile > kNbTuilesMax) return;
   const std::int32_t genre = Etat.CodecGrapheTuile[tuile - 1];
   if (genre < 0 || (zoom->Running() && zoom->Codec() == CodecDirectX(genre))) return;
@@ -124,7 +126,7 @@ bool AffichageDirectXPossible(bool dire) {
   return possible;
 }
 
-void CreeControlesDirectX(QWidget* fenetre) {
+void CreeControlesDirectX(TTuiles& tuiles, QWidget* fenetre) {
   if (fenetre == nullptr) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const QString nom = QString::fromLatin1(Format("QSDirectXH264_%d", t + 1).c_str());
@@ -144,23 +146,23 @@ void CreeControlesDirectX(QWidget* fenetre) {
       controle->hide();
     }
     BrancheSourisControle(controle, t);
-    Tuiles.ControlesDirectX[t] = controle;
+    tuiles.ControlesDirectX[t] = controle;
     // A control deleted with its window must not stay in the table the threads read.
-    QObject::connect(controle, &QObject::destroyed, [t, controle] {
+    QObject::connect(controle, &QObject::destroyed, [&tuiles, t, controle] {
       TQSDirectX2* attendu = controle;
-      Tuiles.ControlesDirectX[t].compare_exchange_strong(attendu, nullptr);
-      Tuiles.GrapheTuile[t] = 0;
+      tuiles.ControlesDirectX[t].compare_exchange_strong(attendu, nullptr);
+      tuiles.GrapheTuile[t] = 0;
     });
   }
 }
 
-std::int32_t CodecDemarrageDirectX() {
+std::int32_t CodecDemarrageDirectX(const TModeleSites& sites) {
   std::int32_t genre = kCodecH264;
-  const int sites = ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(ModeleSites), 500) : 1;
-  for (int s = 0; s < sites; ++s) {
+  const int nbSites = sites.ModeMulti != 0 ? std::min(NbSitesParcourus(sites), 500) : 1;
+  for (int s = 0; s < nbSites; ++s) {
     const std::string chemin =
-        ModeleSites.ModeMulti != 0
-            ? CheminFichierSite(ModeleSites, s, "cameras_v1.dat")
+        sites.ModeMulti != 0
+            ? CheminFichierSite(sites, s, "cameras_v1.dat")
             : plat::paths::Local(
                   Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), "cameras_v1.dat"));
     if (chemin.empty()) continue;
@@ -173,18 +175,19 @@ std::int32_t CodecDemarrageDirectX() {
   return genre;
 }
 
-void ConstruitGraphesDirectX() {
+void ConstruitGraphesDirectX(TTuiles& tuiles, const TModeleSites& sites) {
   if (EtatIncrustations.ModeDirectX == 0) return;
-  CreeControlesDirectX(LecteurPrincipale != nullptr ? static_cast<QWidget*>(LecteurPrincipale)
-                                                    : FenetreMosaique());
-  const std::int32_t genre = CodecDemarrageDirectX();
+  CreeControlesDirectX(tuiles, LecteurPrincipale != nullptr
+                                   ? static_cast<QWidget*>(LecteurPrincipale)
+                                   : FenetreMosaique());
+  const std::int32_t genre = CodecDemarrageDirectX(sites);
   bool erreurDite = false;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    TQSDirectX2* c = Tuiles.ControlesDirectX[t].load();
+    TQSDirectX2* c = tuiles.ControlesDirectX[t].load();
     if (c == nullptr) continue;
     try {
       c->CreateGraph();
-      Tuiles.GrapheTuile[t] = 1;
+      tuiles.GrapheTuile[t] = 1;
     } catch (const std::exception& e) {
       // The application's error box, once: every control would say the same.
       if (!erreurDite) dlg::ShowMessage(e.what(), "Redirorurazur", dlg::MB_OK | dlg::MB_ICONERROR);
@@ -192,8 +195,8 @@ void ConstruitGraphesDirectX() {
     }
   }
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    TQSDirectX2* c = Tuiles.ControlesDirectX[t].load();
-    if (c == nullptr || Tuiles.GrapheTuile[t] == 0) continue;
+    TQSDirectX2* c = tuiles.ControlesDirectX[t].load();
+    if (c == nullptr || tuiles.GrapheTuile[t] == 0) continue;
     try {
       Log(Format("DX :Demande de Connexion %d ", t + 1));
       c->show();
@@ -210,7 +213,7 @@ void ConstruitGraphesDirectX() {
       Log(Format("DX %d : %.100s", t + 1, e.what()));
     }
   }
-  if (TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load()) {
+  if (TQSDirectX2* zoom = tuiles.ControleZoomDirectX.load()) {
     try {
       zoom->CreateGraph();
       zoom->show();
@@ -232,13 +235,13 @@ void ConstruitGraphesDirectX() {
   }
 }
 
-void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) {
+void ReconnecteGrapheDirectX(TTuiles& tuiles, bool activer, int tuile, std::int32_t codecCamera) {
   if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax ||
-      Tuiles.GrapheTuile[tuile] == 0)
+      tuiles.GrapheTuile[tuile] == 0)
     return;
   try {
     TImageTuile* image = ImageTuile(tuile);
-    TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
+    TQSDirectX2* c = tuiles.ControlesDirectX[tuile].load();
     if (image == nullptr || c == nullptr) return;
     if (activer) {
       c->Stop();
@@ -269,28 +272,28 @@ void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) 
   }
 }
 
-void ArreteGraphesDirectX() {
+void ArreteGraphesDirectX(TTuiles& tuiles) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    TQSDirectX2* c = Tuiles.ControlesDirectX[t].load();
-    if (c != nullptr && Tuiles.GrapheTuile[t] != 0) c->Stop();
+    TQSDirectX2* c = tuiles.ControlesDirectX[t].load();
+    if (c != nullptr && tuiles.GrapheTuile[t] != 0) c->Stop();
   }
 }
 
-bool PhotoControleDirectX(int tuile, QImage& photo) {
+bool PhotoControleDirectX(TTuiles& tuiles, const TDelaisViewer& delais, int tuile, QImage& photo) {
   if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax ||
-      Tuiles.GrapheTuile[tuile] == 0) {
+      tuiles.GrapheTuile[tuile] == 0) {
     return false;
   }
-  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
+  TQSDirectX2* c = tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr) return false;
-  QThread::msleep(DelaisViewer.DelaisPhotoDirectX);
+  QThread::msleep(delais.DelaisPhotoDirectX);
   c->Snapshot(photo);
   return !photo.isNull();
 }
 
-long long ImagesMontreesDirectX(int tuile) {
+long long ImagesMontreesDirectX(TTuiles& tuiles, int tuile) {
   if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax) return -1;
-  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
+  TQSDirectX2* c = tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr || c->Renderer() == nullptr) return -1;
   plat::com::ComPtr<plat::video::IVideoRendererStats> stats;
   plat::video::TRendererStats s;
@@ -302,10 +305,10 @@ long long ImagesMontreesDirectX(int tuile) {
   return static_cast<long long>(s.picturesShown);
 }
 
-void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
-                          bool tailleReelle, bool ajuster) {
-  if (tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0 || !camera) return;
-  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
+void PlaceControleDirectX(TTuiles& tuiles, int tuile, int largeurPanel, int hauteurPanel, int T,
+                          bool camera, bool tailleReelle, bool ajuster) {
+  if (tuile < 0 || tuile >= kNbTuilesMax || tuiles.GrapheTuile[tuile] == 0 || !camera) return;
+  TQSDirectX2* c = tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr || c->Tag.load() == 0) return;
   if (tailleReelle) {
     int w = c->width(), h = c->height();
@@ -317,18 +320,19 @@ void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, 
   }
 }
 
-bool TailleControleTuileDirectX(int tuile, int& largeur, int& hauteur) {
+bool TailleControleTuileDirectX(TTuiles& tuiles, int tuile, int& largeur, int& hauteur) {
   return tuile >= 1 && tuile <= kNbTuilesMax &&
-         TailleControle(Tuiles.ControlesDirectX[tuile - 1].load(), largeur, hauteur);
+         TailleControle(tuiles.ControlesDirectX[tuile - 1].load(), largeur, hauteur);
 }
 
-bool TailleControleZoomDirectX(int& largeur, int& hauteur) {
-  return TailleControle(Tuiles.ControleZoomDirectX.load(), largeur, hauteur);
+bool TailleControleZoomDirectX(TTuiles& tuiles, int& largeur, int& hauteur) {
+  return TailleControle(tuiles.ControleZoomDirectX.load(), largeur, hauteur);
 }
 
-void ZoomDirectX(int gauche, int haut, int largeur, int hauteur) {
-  AccordeZoomDirectX(std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).load());
-  if (TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load()) zoom->SetZoom(gauche, haut, largeur, hauteur);
+void ZoomDirectX(TTuiles& tuiles, int gauche, int haut, int largeur, int hauteur) {
+  AccordeZoomDirectX(tuiles, std::atomic_ref<std::int32_t>(tuiles.DerniereSourisTuile).load());
+  if (TQSDirectX2* zoom = tuiles.ControleZoomDirectX.load())
+    zoom->SetZoom(gauche, haut, largeur, hauteur);
 }
 
 void InstalleAffichageDirectX() {
@@ -336,15 +340,19 @@ void InstalleAffichageDirectX() {
   plat::video::RegisterVideoRendererClass();
 }
 
-TModulesDirectX ModulesDirectXViewer() {
+TModulesDirectX ModulesDirectXViewer(TTuiles& tuiles) {
   return {
-      .ReconnecteGraphe = ReconnecteGrapheDirectX,
+      .ReconnecteGraphe =
+          [&tuiles](bool activer, int tuile, std::int32_t codecCamera) {
+            ReconnecteGrapheDirectX(tuiles, activer, tuile, codecCamera);
+          },
       // The zoom window: the decoding and playback threads feed its control while it follows
       // their tile, and its slider (or a pointer move) sets the control's source rectangle.
       .ZoomVisible = ZoomLiveVisible,
       .DerniereSourisTuile =
-          [] {
-            return static_cast<int>(std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).load());
+          [&tuiles] {
+            return static_cast<int>(
+                std::atomic_ref<std::int32_t>(tuiles.DerniereSourisTuile).load());
           },
       .CodecGraphe =
           [](int tuile) {

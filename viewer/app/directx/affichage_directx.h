@@ -19,10 +19,16 @@
 
 class QImage;
 class QWidget;
+struct TDelaisViewer;
+struct TModeleSites;
+struct TTuiles;
+
+// The routines below act on the tile set they are handed: its controls, their graphs' flags,
+// the zoom window's control and the pointer's last tile.
 
 void InstalleAffichageDirectX();
 // The accelerated display as the live and playback threads reach it.
-TModulesDirectX ModulesDirectXViewer();
+TModulesDirectX ModulesDirectXViewer(TTuiles& tuiles);
 
 // Whether the accelerated display can run here: an OpenGL context can be had and the push
 // sources and decoders are registered. With dire set, a "no" is told to the operator once.
@@ -32,33 +38,33 @@ std::string TexteAffichageDirectXImpossible();
 
 // The 16 tile controls, made hidden in their panels "Panel%d" of the window (kept where
 // they exist).
-void CreeControlesDirectX(QWidget* fenetre);
+void CreeControlesDirectX(TTuiles& tuiles, QWidget* fenetre);
 
 // Codec kind the graphs are first built for: H.264, unless an active camera of the camera
 // record file(s) says otherwise (the last active one read decides: motion JPEG for a double
 // stream, else its live codec).
-std::int32_t CodecDemarrageDirectX();
+std::int32_t CodecDemarrageDirectX(const TModeleSites& sites);
 
-void ConstruitGraphesDirectX();
-void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera);
-void ArreteGraphesDirectX();
+void ConstruitGraphesDirectX(TTuiles& tuiles, const TModeleSites& sites);
+void ReconnecteGrapheDirectX(TTuiles& tuiles, bool activer, int tuile, std::int32_t codecCamera);
+void ArreteGraphesDirectX(TTuiles& tuiles);
 
 // The picture of a tile's control for the photo command: only when the tile's graph exists;
-// after a pause that lets the graph show the newest picture, the control's window. False
-// when there is nothing to copy.
-bool PhotoControleDirectX(int tuile, QImage& photo);
+// after a pause of the wait table's that lets the graph show the newest picture, the control's
+// window. False when there is nothing to copy.
+bool PhotoControleDirectX(TTuiles& tuiles, const TDelaisViewer& delais, int tuile, QImage& photo);
 
 // Pictures the tile's control has shown so far (its renderer's count of new pictures
 // drawn); -1 outside the DirectX mode or without a renderer.
-long long ImagesMontreesDirectX(int tuile);
+long long ImagesMontreesDirectX(TTuiles& tuiles, int tuile);
 
 // The zoom window's digital zoom: the size of tile n's control (1..16) and of the window's own
 // control, and the window control's source rectangle, in percent (the window follows the
 // tile the pointer last moved over).
-bool TailleControleTuileDirectX(int tuile, int& largeur, int& hauteur);
-bool TailleControleZoomDirectX(int& largeur, int& hauteur);
-void ZoomDirectX(int gauche, int haut, int largeur, int hauteur);
+bool TailleControleTuileDirectX(TTuiles& tuiles, int tuile, int& largeur, int& hauteur);
+bool TailleControleZoomDirectX(TTuiles& tuiles, int& largeur, int& hauteur);
+void ZoomDirectX(TTuiles& tuiles, int gauche, int haut, int largeur, int hauteur);
 
 // Step of PlaceImageTuile for the tile's control (caller holds the channel lock).
-void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
-                          bool tailleReelle, bool ajuster);
+void PlaceControleDirectX(TTuiles& tuiles, int tuile, int largeurPanel, int hauteurPanel, int T,
+                          bool camera, bool tailleReelle, bool ajuster);

@@ -64,13 +64,14 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
       identification();
     } else {
       Session.IdentificationReussie = 1;
-      LitDroitsZoneClient(Modes.MasqueDroitsZoneClient, Modes.DroitsZoneClient);
+      LitDroitsZoneClient(proprietaires_.Sites, Modes.MasqueDroitsZoneClient,
+                          Modes.DroitsZoneClient);
     }
     if (Session.IdentificationReussie == 0) {
       Termine(0);
       return -1;
     }
-    const std::string utilisateur = NomUtilisateurCourant();
+    const std::string utilisateur = NomUtilisateurCourant(proprietaires_.Sites);
     LabelUser->setText(ToQString(utilisateur));
     LabelUser->show();
     ChargeParametresAffichage(*this, utilisateur, true);
@@ -129,7 +130,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     return -1;
   }
   sites.ConnexionAnonyme = 0;
-  const std::string utilisateur = NomUtilisateurCourant();
+  const std::string utilisateur = NomUtilisateurCourant(sites);
   LabelUser->setText(ToQString(utilisateur));
   ChargeParametresAffichage(*this, utilisateur, true);
   return 0;
@@ -143,9 +144,9 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
 plat::TSequence TLecteurPrincipale::ChangeSession() {
   TModeleSites& sites = proprietaires_.Sites;
   if (Etat.UtilisateurConnecte != 0) {
-    const std::string utilisateur = NomUtilisateurCourant();
+    const std::string utilisateur = NomUtilisateurCourant(proprietaires_.Sites);
     SauveParametresAffichage(*this, utilisateur, true);
-    DesactiveToutesVoies();
+    DesactiveToutesVoies(proprietaires_.Voies);
     if (Modes.LectureLocale != 0) {
       EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "Fin");
     } else {
@@ -162,7 +163,7 @@ plat::TSequence TLecteurPrincipale::ChangeSession() {
   }
   TParamUtilisateur sauvegarde;
   std::memcpy(&sauvegarde, &sites.UtilisateurCourant, sizeof sauvegarde);
-  DesactiveToutesVoies();
+  DesactiveToutesVoies(proprietaires_.Voies);
   if (OuvreSession() != 0) {
     std::memcpy(&sites.UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
     co_return;
@@ -198,6 +199,6 @@ void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
     canClose = false;
     return;
   }
-  EcritHistorique("Demande d'arr\xEAt d'application", 'V', NomUtilisateurCourant().c_str(), 0, "",
-                  "");
+  EcritHistorique("Demande d'arr\xEAt d'application", 'V',
+                  NomUtilisateurCourant(proprietaires_.Sites).c_str(), 0, "", "");
 }

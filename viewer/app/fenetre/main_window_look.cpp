@@ -143,8 +143,8 @@ void AppliqueLook(TLecteurPrincipale& f) {
 void Relooking1Click(TLecteurPrincipale& f) {
   const TModeleSites& sites = f.Proprietaires().Sites;
   if (sites.ConnexionAnonyme != 0 || sites.UtilisateurCourant.Administrer == 0) return;
-  EcritHistorique("Modification de l'aspect du redirorurazur", 'V', NomUtilisateurCourant().c_str(),
-                  0, "", "");
+  EcritHistorique("Modification de l'aspect du redirorurazur", 'V',
+                  NomUtilisateurCourant(sites).c_str(), 0, "", "");
   TDSkins* dialogue = plat::NewForm<TDSkins>(&f);
   dialogue->ShowModal();
   plat::DestroyForm(dialogue);

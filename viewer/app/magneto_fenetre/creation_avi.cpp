@@ -433,7 +433,7 @@ TDemandeExport TDCreationAvi::Demande() const {
     d.Hote = plat::text::FieldText(ModeleSites.AdresseEnregistreur);
     d.Port = Modes.PortVideo;
   }
-  d.Utilisateur = NomUtilisateurCourant();
+  d.Utilisateur = NomUtilisateurCourant(ModeleSites);
   d.DossierProgramme = Dossiers.RepExe;
   return d;
 }

@@ -459,7 +459,7 @@ plat::TSequence TPanneauMagneto::PasseEnMagneto() {
   f.MontrePartie(TPartieVue::CommandesMagneto, true);
   Etat.ModeLive = 0;
   // 5.
-  DesactiveToutesVoies();
+  DesactiveToutesVoies(f.Proprietaires().Voies);
   ReconstruitModeleSites(f, 0);
   co_await ConstruitMosaique(false);
   for (int t = 0; t < kNbTuilesMax; ++t) {
@@ -468,13 +468,13 @@ plat::TSequence TPanneauMagneto::PasseEnMagneto() {
       v.DirectActif = 0;
       v.VoieEnregistreur = -1;
     });
-    ReinitTuile(t, false);
+    ReinitTuile(f.Proprietaires().Voies, f.Proprietaires().Sites, t, false);
   }
   QTimer::singleShot(DelaisViewer.DelaisPanneauMagneto.Logos, this, [] {
-    for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(t);
+    for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(JeuVoies, t);
     MajTitresTuiles();
     EffaceAlarmesTuiles();
-    MajIconesTuiles();
+    MajIconesTuiles(JeuVoies);
   });
   // 6.
   f.ActiveOption(TOptionVue::Cycle, false);
@@ -944,7 +944,7 @@ plat::TSequence TPanneauMagneto::AppliqueCalendrier() {
     if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
     // Sound starts off: the operator switches it on with the tile's sound icon.
     JeuVoies.SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
-    ReinitTuile(k, false);
+    ReinitTuile(f_.Proprietaires().Voies, f_.Proprietaires().Sites, k, false);
     JeuVoies.SousVerrou(k, [](TVoie& v) {
       v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
@@ -964,7 +964,7 @@ plat::TSequence TPanneauMagneto::AppliqueCalendrier() {
   // 4.
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles();
+  MajIconesTuiles(f_.Proprietaires().Voies);
   FixeDate(Calendrier.DateChoisieCalendrier);
   std::int32_t heure = 0;
   SousGlobal([&] {
@@ -1138,7 +1138,7 @@ plat::TSequence PasseEnMagneto(TLecteurPrincipale& fenetre) {
 }
 
 void BoutonMagnetoClick(TLecteurPrincipale& f) {
-  const std::string nom = NomUtilisateurCourant();
+  const std::string nom = NomUtilisateurCourant(f.Proprietaires().Sites);
   if (ModeleSites.ModeZones != 0) {
     SauveParametresAffichage(f,
                              FieldText(ModeleSites.UtilisateurCourant.Login,
@@ -1166,7 +1166,7 @@ plat::TSequence RetourLive(TLecteurPrincipale& f) {
   }
   // 2.
   Tuiles.VueUneCamera = 0;
-  const std::string nom = NomUtilisateurCourant();
+  const std::string nom = NomUtilisateurCourant(f.Proprietaires().Sites);
   EcritHistorique("Passage en Monitoring", 'V', nom.c_str(), 0, "", "");
   // 3.
   EtatAnalyse.SelectionFaite = 0;

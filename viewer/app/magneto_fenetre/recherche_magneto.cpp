@@ -804,11 +804,11 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   const int numero = emplacement >= 0 ? emplacement : 0;
   if (QLabel* son = IconeTuile("Son", numero)) son->hide();
   if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
-  ReinitTuile(0, true);
+  ReinitTuile(JeuVoies, ModeleSites, 0, true);
   JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles();
+  MajIconesTuiles(JeuVoies);
   options.CocheOption(TOptionVue::TailleReelle, false);
   PlaceImageTuile(0);
   // A line whose date is no calendar date leaves playback where it was.

@@ -30,7 +30,8 @@ constexpr std::size_t kLibelleCamera = 8;
 
 }  // namespace
 
-TDChoixCameraMultiSite::TDChoixCameraMultiSite(QWidget* owner) : plat::Form(owner) {
+TDChoixCameraMultiSite::TDChoixCameraMultiSite(QWidget* owner, const TModeleSites& sites)
+    : plat::Form(owner), sites_(sites) {
   setObjectName("DChoixCameraMultiSite");
   SetCaption("Choix d'une cam\xE9ra");
   auto* pile = new QVBoxLayout(this);
@@ -72,8 +73,8 @@ void TDChoixCameraMultiSite::FormCreate() {
 void TDChoixCameraMultiSite::RemplitListeCameras() {
   ListeCameras->clear();
   std::vector<std::string> elements;
-  for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
-    const std::string site(ModeleSites.NomsSites[i], strnlen(ModeleSites.NomsSites[i], 20));
+  for (int i = 0; i < sites_.NbSites && i < kNbMaxSites; ++i) {
+    const std::string site(sites_.NomsSites[i], strnlen(sites_.NomsSites[i], 20));
     std::ifstream fichier(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
                                                     site.c_str(), "cameras_v1.dat")),
                           std::ios::binary);

@@ -1,7 +1,7 @@
 // The choice of one camera among the cameras of every site (multi-site mode), "Choix d'une
 // cam\xE9ra": the list holds "camera@site" for every record of each site's camera file, sorted;
 // "OK" or Enter leaves the camera's label and its site in the dialog's values (Choix), which
-// the caller reads after showing it.
+// the caller reads after showing it. The sites are those of the site model it is handed.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 class QComboBox;
 class TQSBouton;
+struct TModeleSites;
 
 // The dialog's values: what the operator chose.
 struct TChoixCamera {
@@ -22,7 +23,7 @@ class TDChoixCameraMultiSite : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDChoixCameraMultiSite(QWidget* owner);
+  TDChoixCameraMultiSite(QWidget* owner, const TModeleSites& sites);
 
   TChoixCamera Choix;
 
@@ -37,4 +38,7 @@ class TDChoixCameraMultiSite : public plat::Form {
  protected:
   void FormCreate() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  const TModeleSites& sites_;
 };

@@ -16,21 +16,22 @@
 #include "platform/text/format.h"
 #include "suite/controls/qs_bouton.h"
 #include "suite/folders.h"
-#include "viewer/app/outils/choix_camera_site.h"
-#include "viewer/app/outils/choix_fichier.h"
-#include "viewer/app/commandes/commandes_camera.h"
 #include "viewer/app/alarmes/depot_tuile.h"
-#include "viewer/app/fenetre/display_settings.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/alarmes/mode_monitoring.h"
 #include "viewer/app/alarmes/selection_arbre.h"
-#include "viewer/app/tuiles/tile_states.h"
+#include "viewer/app/commandes/commandes_camera.h"
+#include "viewer/app/fenetre/display_settings.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/outils/choix_camera_site.h"
+#include "viewer/app/outils/choix_fichier.h"
 #include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 
 namespace dlg = plat::dialogs;
 using plat::text::Format;
@@ -40,7 +41,7 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) f.Proprietaires().Voies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -73,13 +74,13 @@ std::string CheminFichierEcran(const std::string& nom) {
   return plat::paths::Local(Format("%.200s\\%.20s.moz", Dossiers.RepDonnees.c_str(), nom.c_str()));
 }
 
-std::string TexteFichierEcran() {
-  std::string texte = Format("%d\r\n", Tuiles.CodeMosaique);
-  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(JeuVoies, ModeleSites, t) + "\r\n";
+std::string TexteFichierEcran(TJeuVoies& voies, const TTuiles& tuiles, const TModeleSites& sites) {
+  std::string texte = Format("%d\r\n", tuiles.CodeMosaique);
+  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(voies, sites, t) + "\r\n";
   return texte;
 }
 
-bool LitFichierEcran(const std::string& chemin) {
+bool LitFichierEcran(TTuiles& tuiles, const std::string& chemin) {
   std::ifstream fichier(chemin, std::ios::binary);
   if (!fichier.is_open()) return false;
   std::string ligne;
@@ -89,7 +90,8 @@ bool LitFichierEcran(const std::string& chemin) {
     if (n == 1) {
       // A code that names no layout would show no tile at all: the layout stays.
       const std::int32_t code = Nombre(ligne);
-      if (code >= 0 && code < kNbCodesMosaique) Etat.CodeMosaiqueDemande = Tuiles.CodeMosaique = code;
+      if (code >= 0 && code < kNbCodesMosaique)
+        Etat.CodeMosaiqueDemande = tuiles.CodeMosaique = code;
       continue;
     }
     const int i = n - 2;
@@ -123,7 +125,7 @@ void BoutonSauveEcranClick(TLecteurPrincipale& f) {
     return;
   }
   // 4.
-  const std::string texte = TexteFichierEcran();
+  const std::string texte = TexteFichierEcran(f.Proprietaires().Voies, f.Proprietaires().JeuTuiles, f.Proprietaires().Sites);
   std::fwrite(texte.data(), 1, texte.size(), fichier);
   std::fclose(fichier);
 }
@@ -141,17 +143,18 @@ void BoutonChoixEcranClick(TLecteurPrincipale& f) {
 namespace {
 
 plat::TSequence ChargeEcran(TLecteurPrincipale& f, std::string nom) {
+  const TProprietaires& p = f.Proprietaires();
   // 2.
-  DesactiveToutesVoies();
-  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
+  DesactiveToutesVoies(p.Voies);
+  co_await plat::PauseSequence(p.Delais.DelaisEcrans.Arret);
   // 3. and 4.
-  if (!LitFichierEcran(CheminFichierEcran(nom))) {
+  if (!LitFichierEcran(p.JeuTuiles, CheminFichierEcran(nom))) {
     dlg::ShowMessage("Erreur d'ouverture de fichier", kCaption, dlg::MB_OK);
     co_return;
   }
   // 5.
   co_await PasseEnMonitoring(f, true, false);
-  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Apres);
+  co_await plat::PauseSequence(p.Delais.DelaisEcrans.Apres);
   f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
@@ -165,31 +168,35 @@ void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
 
 void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
   if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
-  Tuiles.TuileDepot = tuile;
-  if (QTimer* t = TimerDepose(f)) t->start(DelaisViewer.DelaisEcrans.DeposeCamera);
+  f.Proprietaires().JeuTuiles.TuileDepot = tuile;
+  if (QTimer* t = TimerDepose(f)) t->start(f.Proprietaires().Delais.DelaisEcrans.DeposeCamera);
 }
 
 namespace {
 
 plat::TSequence DeposeCameraPlan(TLecteurPrincipale& f) {
+  TJeuVoies& voies = f.Proprietaires().Voies;
+  TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  const TModeleSites& sites = f.Proprietaires().Sites;
+  const TDelaisViewer& delais = f.Proprietaires().Delais;
   if (QTimer* t = TimerDepose(f)) t->stop();
-  const int tuile = Tuiles.TuileDepot;
-  const int index = Tuiles.CameraPlanGlissee;
+  const int tuile = tuiles.TuileDepot;
+  const int index = tuiles.CameraPlanGlissee;
   bool planCible = true;
-  if (tuile >= 0 && tuile < ModeleSites.NbTuiles && tuile < kNbTuilesMax) {
-    JeuVoies.SousVerrou(tuile, [&](TVoie& v) { planCible = v.TuilePlan != 0; });
+  if (tuile >= 0 && tuile < sites.NbTuiles && tuile < kNbTuilesMax) {
+    voies.SousVerrou(tuile, [&](TVoie& v) { planCible = v.TuilePlan != 0; });
   }
-  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu;
-  if (tuile >= 0 && tuile < ModeleSites.NbTuiles && index != -1 && !planCible && planValide && index >= 0 &&
-      index < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras) {
+  const bool planValide = tuiles.PlanCourant >= 0 && tuiles.PlanCourant < sites.NbPlansVisu;
+  if (tuile >= 0 && tuile < sites.NbTuiles && index != -1 && !planCible && planValide &&
+      index >= 0 && index < sites.Plans[tuiles.PlanCourant].NbCameras) {
     // 4.
-    JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-    co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
+    voies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+    co_await plat::PauseSequence(delais.DelaisEcrans.Arret);
     // 5.
     if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
-    const TCameraSite camera = ModeleSites.Plans[Tuiles.PlanCourant].Cameras[index];
-    JeuVoies.SousVerrou(tuile, [&](TVoie& v) {
+    const TCameraSite camera = sites.Plans[tuiles.PlanCourant].Cameras[index];
+    voies.SousVerrou(tuile, [&](TVoie& v) {
       CopieIdentite(f, camera, v);
       v.EmplacementAffichage = tuile;
     });
@@ -199,16 +206,16 @@ plat::TSequence DeposeCameraPlan(TLecteurPrincipale& f) {
     f.Modules().Mosaique.EffaceAlarmesTuiles();
     f.Modules().Mosaique.MajIconesTuiles();
     // 8.
-    JeuVoies.SousVerrou(tuile, [](TVoie& v) {
+    voies.SousVerrou(tuile, [](TVoie& v) {
       v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
     });
     // 9. to 11.
     if (Etat.ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(tuile);
-    if (ModeleSites.ModeZones == 0) {
+    if (sites.ModeZones == 0) {
       f.ChoisitNoeud(NoeudCamerasArbre(f));
     }
-    Tuiles.Avis.Annonce(
+    tuiles.Avis.Annonce(
         {.Genre = TGenreChangementTuiles::Camera, .Tuile = tuile, .EnDirect = Etat.ModeLive != 0});
     PlaceImageTuile(tuile);
   }
@@ -224,17 +231,19 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
 
 // ---- Camera choice for a tile ----------------------------------------------------------------
 
-void SelectionneTuile(TLecteurPrincipale&, int tuile) {
-  if (tuile >= 0 && tuile < ModeleSites.NbTuiles) SelectionTuile.TuileSelectionnee = tuile;
+void SelectionneTuile(TLecteurPrincipale& f, int tuile) {
+  if (tuile >= 0 && tuile < f.Proprietaires().Sites.NbTuiles)
+    SelectionTuile.TuileSelectionnee = tuile;
 }
 
 void MenuChoixCameraClick(TLecteurPrincipale& f) {
   // 2.
+  const TModeleSites& sites = f.Proprietaires().Sites;
   const int t = SelectionTuile.TuileSelectionnee;
-  if (ModeleSites.ModeMulti == 0 || t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
-  if (!DroitModifAffichage(f.Proprietaires().JeuTuiles, f.Proprietaires().Sites)) return;
+  if (sites.ModeMulti == 0 || t < 0 || t >= sites.NbTuiles || t >= kNbTuilesMax) return;
+  if (!DroitModifAffichage(f.Proprietaires().JeuTuiles, sites)) return;
   // 3.
-  TDChoixCameraMultiSite* dialogue = plat::NewForm<TDChoixCameraMultiSite>(&f);
+  TDChoixCameraMultiSite* dialogue = plat::NewForm<TDChoixCameraMultiSite>(&f, sites);
   dialogue->ShowModal();
   const TChoixCamera choix = dialogue->Choix;
   plat::DestroyForm(dialogue);
@@ -246,25 +255,29 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
 namespace {
 
 plat::TSequence PlaceCamera(TLecteurPrincipale& f, int t, std::string site, std::string nom) {
+  TJeuVoies& voies = f.Proprietaires().Voies;
+  TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  const TModeleSites& sites = f.Proprietaires().Sites;
+  const TDelaisViewer& delais = f.Proprietaires().Delais;
   // 4.
-  DetruitObjetsPlan(f.Proprietaires().Voies, t);
-  JeuVoies.SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
-  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
+  DetruitObjetsPlan(voies, t);
+  voies.SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
+  co_await plat::PauseSequence(delais.DelaisEcrans.Arret);
   // 5. and 6.
   if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
   if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   // 7.
   int trouve = -1;
-  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
-    const TCameraSite& c = ModeleSites.CamerasSites[i];
+  for (int i = 0; i < sites.NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
+    const TCameraSite& c = sites.CamerasSites[i];
     if (std::strncmp(c.Site, site.c_str(), 20) == 0 && std::strncmp(c.Nom, nom.c_str(), 20) == 0)
       trouve = i;
   }
   if (trouve < 0) co_return;
   // 8. A tile that showed a map, or whose camera was taken off, was on no display slot: the
   // chosen camera shows on this tile.
-  const TCameraSite camera = ModeleSites.CamerasSites[trouve];
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  const TCameraSite camera = sites.CamerasSites[trouve];
+  voies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 0;
     CopieIdentite(f, camera, v);
     v.EmplacementAffichage = t;
@@ -274,15 +287,15 @@ plat::TSequence PlaceCamera(TLecteurPrincipale& f, int t, std::string site, std:
   MajTitresTuiles();
   f.Modules().Mosaique.EffaceAlarmesTuiles();
   f.Modules().Mosaique.MajIconesTuiles();
-  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Camera);
+  co_await plat::PauseSequence(delais.DelaisEcrans.Camera);
   // 10.
-  JeuVoies.SousVerrou(t, [](TVoie& v) {
+  voies.SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive;
     v.LectureActive = 0;
   });
   // 11.
   if (Etat.ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(t);
-  Tuiles.Avis.Annonce(
+  tuiles.Avis.Annonce(
       {.Genre = TGenreChangementTuiles::Camera, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
   DemarreTimerInitTaille();
 }

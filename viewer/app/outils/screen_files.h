@@ -7,7 +7,8 @@
 // A screen file is 17 text lines ended by CR LF: the layout code, then the entry of each of
 // the 16 tiles whatever the layout's count ("-1" empty, 10001 + k for map k of the site model,
 // or "site:camera id"). Loading one fills the saved screen (Etat.CodeMosaiqueDemande,
-// CamerasTuilesSauvees, SitesTuilesSauves) and applies it.
+// CamerasTuilesSauvees, SitesTuilesSauves) and applies it. The routines given the window act on
+// its owners (TLecteurPrincipale::Proprietaires).
 #pragma once
 
 #include <cstdint>
@@ -16,16 +17,20 @@
 #include "viewer/core/delais_viewer.h"
 
 class QWidget;
+class TJeuVoies;
 class TLecteurPrincipale;
+struct TModeleSites;
+struct TTuiles;
 
 // Local path of the screen file of a name ("%.200s\%.20s.moz" of the data folder).
 std::string CheminFichierEcran(const std::string& nom);
-// The file's text for the current mosaic: Tuiles.CodeMosaique and the 16 tile lines.
-std::string TexteFichierEcran();
+// The file's text for the current mosaic: the tile set's CodeMosaique and the 16 tile lines.
+std::string TexteFichierEcran(TJeuVoies& voies, const TTuiles& tuiles, const TModeleSites& sites);
 // Reads a screen file into the saved screen: true when the file opened. Lines of at most 299
-// characters; line 1 the layout code (kept when outside 0..14), lines 2..17 the tiles; entries
-// the file does not reach keep their values; a line without ':' keeps its tile's site.
-bool LitFichierEcran(const std::string& cheminLocal);
+// characters; line 1 the layout code (kept when outside 0..14; else also the tile set's), lines
+// 2..17 the tiles; entries the file does not reach keep their values; a line without ':' keeps
+// its tile's site.
+bool LitFichierEcran(TTuiles& tuiles, const std::string& cheminLocal);
 
 // "Sauve Ecran" and "Choix Ecran".
 void BoutonSauveEcranClick(TLecteurPrincipale& f);

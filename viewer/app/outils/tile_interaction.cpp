@@ -19,21 +19,22 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "suite/records/user.h"
-#include "viewer/app/commandes/commandes_camera.h"
 #include "viewer/app/alarmes/depot_tuile.h"
+#include "viewer/app/alarmes/mode_monitoring.h"
+#include "viewer/app/alarmes/selection_arbre.h"
+#include "viewer/app/commandes/commandes_camera.h"
 #include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/alarmes/mode_monitoring.h"
 #include "viewer/app/outils/multi_vue.h"
 #include "viewer/app/outils/screen_files.h"
-#include "viewer/app/alarmes/selection_arbre.h"
-#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/tile_picture.h"
 
 using plat::text::FieldText;
@@ -46,12 +47,12 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kUtilisateurTemporaire = "TMP___KP9";
 
-bool DansMosaique(int t) {
-  return t >= 0 && t < ModeleSites.NbTuiles && t < kNbTuilesMax;
+bool DansMosaique(const TModeleSites& sites, int t) {
+  return t >= 0 && t < sites.NbTuiles && t < kNbTuilesMax;
 }
 
 void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) f.Proprietaires().Voies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -77,7 +78,7 @@ void PointImage(const TTailles& t, int x, int y, std::int32_t& px, std::int32_t&
 }
 
 bool ModeRectangle(TLecteurPrincipale& f) {
-  return Tuiles.CodeMosaique == 5 && f.Option(TOptionVue::MultiVue);
+  return f.Proprietaires().JeuTuiles.CodeMosaique == 5 && f.Option(TOptionVue::MultiVue);
 }
 
 // Opens the first hidden multi-view window on the completed rectangle.
@@ -92,7 +93,7 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
   if (libre == nullptr) return;
   std::string nom;
   std::int32_t emplacement = 0;
-  JeuVoies.SousVerrou(0, [&](TVoie& v) {
+  f.Proprietaires().Voies.SousVerrou(0, [&](TVoie& v) {
     emplacement = v.EmplacementAffichage;
     nom = FieldText(v.NomCamera, 20);
   });
@@ -123,8 +124,8 @@ int FacteurMultiVue(int index) {
   return index >= 0 && index <= 3 ? index + 1 : 1;
 }
 
-const TDroitCamera* DroitCameraUtilisateur(std::int32_t idCamera) {
-  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
+const TDroitCamera* DroitCameraUtilisateur(const TModeleSites& sites, std::int32_t idCamera) {
+  for (const TDroitCamera& d : sites.UtilisateurCourant.DroitsCameras) {
     if (static_cast<std::int32_t>(d.IdCamera) == idCamera) return &d;
   }
   return nullptr;
@@ -133,11 +134,12 @@ const TDroitCamera* DroitCameraUtilisateur(std::int32_t idCamera) {
 // ---- Click, press, move ----------------------------------------------------------------------
 
 void CliqueTuile(TLecteurPrincipale& f, int t) {
+  const TProprietaires& p = f.Proprietaires();
   // 1.
-  if (!DansMosaique(t)) return;
+  if (!DansMosaique(p.Sites, t)) return;
   std::int32_t idCamera = -1;
   bool nomme = false, ptz = false;
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  p.Voies.SousVerrou(t, [&](TVoie& v) {
     idCamera = v.IdCamera;
     nomme = v.NomCamera[0] != '\0';
     ptz = v.PtzAutorise != 0;
@@ -147,13 +149,13 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   SelectionTuile.TuileSelectionnee = t;
   if (Etat.PleinEcran == 0) f.FocusDureeCycle();
   // 3.
-  bool droit = ModeleSites.ConnexionAnonyme != 0;
+  bool droit = p.Sites.ConnexionAnonyme != 0;
   if (!droit) {
-    const TDroitCamera* d = DroitCameraUtilisateur(idCamera);
+    const TDroitCamera* d = DroitCameraUtilisateur(p.Sites, idCamera);
     droit = d != nullptr && d->Ptz != 0;
   }
   // 4.
-  Tuiles.MessageDroitMuet = 1;
+  p.JeuTuiles.MessageDroitMuet = 1;
   // 5.
   if (!droit) {
     dlg::ShowMessage(
@@ -170,11 +172,11 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
 }
 
 void AppuiTuile(TLecteurPrincipale& f, int, int t) {
-  if (!DansMosaique(t)) return;
+  if (!DansMosaique(f.Proprietaires().Sites, t)) return;
   SelectionTuile.TuileSelectionnee = t;
   bool son = false;
   std::string nom;
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  f.Proprietaires().Voies.SousVerrou(t, [&](TVoie& v) {
     son = v.SonDisponible != 0;
     nom = FieldText(v.NomCamera, 20);
   });
@@ -184,10 +186,11 @@ void AppuiTuile(TLecteurPrincipale& f, int, int t) {
 }
 
 void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y) {
-  std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).store(numero);
-  Tuiles.DerniereSourisX = x;
-  Tuiles.DerniereSourisY = y;
-  Tuiles.SourisBougee = 1;
+  TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  std::atomic_ref<std::int32_t>(tuiles.DerniereSourisTuile).store(numero);
+  tuiles.DerniereSourisX = x;
+  tuiles.DerniereSourisY = y;
+  tuiles.SourisBougee = 1;
   if (EtatAnalyse.SelectionEnCours == 0) return;
   const TTailles tailles = TaillesTuile1(f);
   PointImage(tailles, x, y, EtatAnalyse.ZoneSelection.X2, EtatAnalyse.ZoneSelection.Y2);
@@ -209,7 +212,7 @@ void DebutRectangle(TLecteurPrincipale& f, int x, int y) {
   EtatAnalyse.ZoneSelection.Y2 = EtatAnalyse.ZoneSelection.Y1;
   EtatAnalyse.ZoneSelection.EcranX2 = x;
   EtatAnalyse.ZoneSelection.EcranY2 = y;
-  Tuiles.ClicIgnore = 1;
+  f.Proprietaires().JeuTuiles.ClicIgnore = 1;
 }
 
 void FinRectangle(TLecteurPrincipale& f, int x, int y) {
@@ -242,7 +245,7 @@ void FinRectangle(TLecteurPrincipale& f, int x, int y) {
     MasqueRectangleZone(f);
     OuvreMultiVue(f);
   }
-  Tuiles.ClicIgnore = 1;
+  f.Proprietaires().JeuTuiles.ClicIgnore = 1;
 }
 
 void AfficheRectangleZone(TLecteurPrincipale& f) {
@@ -284,37 +287,39 @@ void MasqueRectangleZone(TLecteurPrincipale& f) {
 namespace {
 
 plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
+  TJeuVoies& voies = f.Proprietaires().Voies;
+  TTuiles& tuiles = f.Proprietaires().JeuTuiles;
+  const TModeleSites& sites = f.Proprietaires().Sites;
+  const TDelaisViewer& delais = f.Proprietaires().Delais;
   // 1.
-  if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) co_return;
+  if (f.Option(TOptionVue::Cycle) || !DansMosaique(sites, t)) co_return;
   bool plan = false;
-  JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  voies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (plan) co_return;
   const std::int64_t maintenant = plat::dt::SteadyMs();
-  if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule &&
-      maintenant - Tuiles.DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
+  if (tuiles.DerniereBascule != 0 && maintenant >= tuiles.DerniereBascule &&
+      maintenant - tuiles.DerniereBascule < delais.DelaisInteraction.Bascule) {
     co_return;
   }
-  if (!DroitModifAffichage(f.Proprietaires().JeuTuiles, f.Proprietaires().Sites) ||
-      Etat.ModeLive == 0)
-    co_return;
-  if (Tuiles.VueUneCamera == 0) {
+  if (!DroitModifAffichage(tuiles, f.Proprietaires().Sites) || Etat.ModeLive == 0) co_return;
+  if (tuiles.VueUneCamera == 0) {
     // 2.
-    if (ModeleSites.NbTuiles == 1) co_return;
-    Tuiles.DerniereBascule = maintenant;
-    Tuiles.ClicDouble = 1;
+    if (sites.NbTuiles == 1) co_return;
+    tuiles.DerniereBascule = maintenant;
+    tuiles.ClicDouble = 1;
     SauveParametresAffichage(f, kUtilisateurTemporaire, false);
-    Tuiles.VueUneCamera = 1;
+    tuiles.VueUneCamera = 1;
     const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
     f.CocheOption(TOptionVue::AutoRemplissage, false);
-    JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
-    co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretVoieUne);
+    voies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+    co_await plat::PauseSequence(delais.DelaisInteraction.ArretVoieUne);
     f.Modules().Mosaique.AfficheLogoTuile(0);
     TCameraSite camera{};
     char nom[21] = "", site[21] = "";
     std::int32_t voieEnregistreur = -1, idCamera = -1;
     bool copie = false;
-    if (JeuVoies.Verrou(t) == 0) {
-      const TVoie& v = JeuVoies[t];
+    if (voies.Verrou(t) == 0) {
+      const TVoie& v = voies[t];
       CopieTexte(camera.Hote, FieldText(v.Hote, 20));
       CopieTexte(camera.Nom, FieldText(v.NomCamera, 20));
       CopieTexte(camera.Site, FieldText(v.Site, 20));
@@ -332,7 +337,7 @@ plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
       for (int i = 0; i < 4; ++i) camera.Portes[i] = v.Portes[i];
       camera.DoubleFlux = v.DoubleFlux;
       camera.SonDisponible = v.SonDisponible;
-      JeuVoies.Libere(t);
+      voies.Libere(t);
       copie = true;
       CopieTexte(nom, FieldText(camera.Nom, 20));
       CopieTexte(site, FieldText(camera.Site, 20));
@@ -340,15 +345,15 @@ plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
       idCamera = camera.IdCamera;
     }
     if (copie) {
-      JeuVoies.SousVerrou(0, [&](TVoie& v) {
+      voies.SousVerrou(0, [&](TVoie& v) {
         CopieCameraVoie(camera, v);
         v.DirectActif = 1;
       });
     }
     co_await AppliqueMosaique(5, false);
-    co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.VueUne);
+    co_await plat::PauseSequence(delais.DelaisInteraction.VueUne);
     if (copie) {
-      JeuVoies.SousVerrou(0, [&](TVoie& v) {
+      voies.SousVerrou(0, [&](TVoie& v) {
         CopieTexte(v.NomCamera, nom);
         CopieTexte(v.Site, site);
         v.VoieEnregistreur = voieEnregistreur;
@@ -366,10 +371,10 @@ plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
     co_return;
   }
   // 3.
-  Tuiles.DerniereBascule = maintenant;
-  Tuiles.ClicDouble = 1;
+  tuiles.DerniereBascule = maintenant;
+  tuiles.ClicDouble = 1;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    JeuVoies.SousVerrou(v, [](TVoie& voie) {
+    voies.SousVerrou(v, [](TVoie& voie) {
       voie.NomCamera[0] = voie.Site[0] = '\0';
       voie.DirectActif = 0;
       voie.VoieEnregistreur = -1;
@@ -380,17 +385,16 @@ plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
   MajTitresTuiles();
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   f.CocheOption(TOptionVue::AutoRemplissage, false);
-  Tuiles.FluiditeArmee = 0;
+  tuiles.FluiditeArmee = 0;
   ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
   co_await PasseEnMonitoring(f, true, true);
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
-  for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
+  for (int v = 0; v < sites.NbTuiles && v < kNbTuilesMax; ++v) {
     bool live = false;
-    JeuVoies.SousVerrou(v,
-                        [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
+    voies.SousVerrou(v, [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
     if (live) f.Modules().Mosaique.AfficheImageConnexion(v);
   }
-  Tuiles.VueUneCamera = 0;
+  tuiles.VueUneCamera = 0;
   f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
@@ -437,31 +441,32 @@ namespace {
 // progress).
 plat::TSequence CocheCycle(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || Etat.ModeLive == 0 || ModeleSites.NbEcrans < 1) co_return;
+  if (tf == nullptr || Etat.ModeLive == 0 || f.Proprietaires().Sites.NbEcrans < 1) co_return;
   if (!f.Option(TOptionVue::Cycle)) {
     tf->CycleActif = false;
     ProgrammeCycle(*tf);
     co_return;
   }
   int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
-  if (intervalle <= 0) intervalle = DelaisViewer.DelaisInteraction.CycleMinimum;
+  if (intervalle <= 0) intervalle = f.Proprietaires().Delais.DelaisInteraction.CycleMinimum;
   tf->IntervalleCycle = intervalle;
   tf->CycleActif = true;
   tf->TimerCycle.stop();
-  Tuiles.EcranCourant = 0;
+  f.Proprietaires().JeuTuiles.EcranCourant = 0;
   co_await AfficheEcranCourant();
   ProgrammeCycle(*tf);
 }
 
 plat::TSequence EcranSuivant(TLecteurPrincipale& f) {
+  const TProprietaires& p = f.Proprietaires();
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || Etat.ModeLive == 0 || Tuiles.PhotoEnCours != 0) co_return;
+  if (tf == nullptr || Etat.ModeLive == 0 || p.JeuTuiles.PhotoEnCours != 0) co_return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v)
-    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
-  ++Tuiles.EcranCourant;
-  if (Tuiles.EcranCourant >= ModeleSites.NbEcrans) Tuiles.EcranCourant = 0;
+    p.Voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  co_await plat::PauseSequence(p.Delais.DelaisInteraction.ArretCycle);
+  ++p.JeuTuiles.EcranCourant;
+  if (p.JeuTuiles.EcranCourant >= p.Sites.NbEcrans) p.JeuTuiles.EcranCourant = 0;
   co_await AfficheEcranCourant();
   ProgrammeCycle(*tf);
 }
@@ -557,8 +562,8 @@ bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
                         f.ImageDeTuile(t)->rect().contains(p);
       apresDouble_ = false;
       if (clic) {
-        if (t == 0 && Tuiles.ClicIgnore != 0) {
-          Tuiles.ClicIgnore = 0;
+        if (t == 0 && f.Proprietaires().JeuTuiles.ClicIgnore != 0) {
+          f.Proprietaires().JeuTuiles.ClicIgnore = 0;
         } else {
           CliqueTuile(f, t);
         }

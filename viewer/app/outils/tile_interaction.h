@@ -11,7 +11,8 @@
 // panels, sound icons) and forwards them to the routines below; it also owns the timers of
 // these routines. Everything runs on the main thread; channel fields are written under their
 // channel locks, and a channel's identity changes only after its live flag was cleared and a
-// pause (DelaisViewer.DelaisInteraction) let its threads leave it.
+// pause (the wait table's DelaisInteraction) let its threads leave it. The routines act on the
+// owners of the window they are given (TLecteurPrincipale::Proprietaires).
 #pragma once
 
 #include "viewer/app/commandes/commandes_camera.h"
@@ -31,15 +32,17 @@ class TLecteurPrincipale;
 
 // SelectionTuile.TuileSelectionnee, the tile last clicked or pressed, and SelectionTuile.ClicTuile,
 // the point of that click, are the camera commands' (commandes_camera.h). The last pointer move
-// over a tile picture (Tuiles.DerniereSourisTuile, Tuiles.SourisBougee) and the click, double-
-// click and snapshot marks are the tile set's (viewer/live/tile_set.h).
+// over a tile picture (DerniereSourisTuile, SourisBougee) and the click, double-click and
+// snapshot marks are the tile set's (viewer/live/tile_set.h).
 //
 // The rectangle drawn on the one-camera layout (ZoneSelection) and its flags SelectionEnCours
 // and SelectionFaite are shared with the motion analysis of playback: analyse_lecture.h.
 
-// The rights entry of the logged-in user for a camera, null when the user has none.
+// The rights entry of the logged-in user of the site model for a camera, null when the user has
+// none.
 struct TDroitCamera;
-const TDroitCamera* DroitCameraUtilisateur(std::int32_t idCamera);
+struct TModeleSites;
+const TDroitCamera* DroitCameraUtilisateur(const TModeleSites& sites, std::int32_t idCamera);
 
 // ---- Routines (main thread) ----------------------------------------------------------------
 

@@ -22,13 +22,14 @@
 #include "suite/records/user.h"
 #include "viewer/app/commandes/bmp_jpeg.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/session/session.h"
 #include "viewer/app/outils/tile_interaction.h"
+#include "viewer/app/session/session.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/tile_picture.h"
 
 namespace dlg = plat::dialogs;
@@ -93,15 +94,16 @@ std::string NomPhotoLive(const std::string& camera, double maintenant) {
 }
 
 bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool historique) {
+  const TProprietaires& p = f.Proprietaires();
   // 1.
   const int t = SelectionTuile.TuileSelectionnee;
-  if (t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return false;
+  if (t < 0 || t >= p.Sites.NbTuiles || t >= kNbTuilesMax) return false;
   std::int32_t emplacement = -1;
   std::string camera;
-  if (JeuVoies.Verrou(t) == 0) {
-    emplacement = JeuVoies[t].EmplacementAffichage;
-    camera = FieldText(JeuVoies[t].NomCamera, 20);
-    JeuVoies.Libere(t);
+  if (p.Voies.Verrou(t) == 0) {
+    emplacement = p.Voies[t].EmplacementAffichage;
+    camera = FieldText(p.Voies[t].NomCamera, 20);
+    p.Voies.Libere(t);
   }
   // 2.
   TImageTuile* image = nullptr;
@@ -165,11 +167,11 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 7.
   if (historique) {
-    const TCurseurMagneto& c = LectureMagneto.CurseurMagneto;
-    EcritHistorique("Enregistrement Photo Magn\xE9to", 'V', NomUtilisateurCourant().c_str(), 1,
-                    camera.c_str(),
-                    Format("le %.20s \xE0 %02d:%02d:%02d", c.Date, c.Heure, c.Minute, c.Seconde)
-                        .c_str());
+    const TCurseurMagneto& c = p.Lecture.CurseurMagneto;
+    EcritHistorique(
+        "Enregistrement Photo Magn\xE9to", 'V', NomUtilisateurCourant(p.Sites).c_str(), 1,
+        camera.c_str(),
+        Format("le %.20s \xE0 %02d:%02d:%02d", c.Date, c.Heure, c.Minute, c.Seconde).c_str());
   }
   // 8.
   if (ecrit) dlg::ShowMessage("La photo est enregistr\xE9" "e", kCaption, dlg::MB_OK);
@@ -177,37 +179,39 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
 }
 
 void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
-  if (t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
+  const TProprietaires& p = f.Proprietaires();
+  if (t < 0 || t >= p.Sites.NbTuiles || t >= kNbTuilesMax) return;
   std::int32_t idCamera = -1;
   std::string camera;
-  if (JeuVoies.Verrou(t) == 0) {
-    idCamera = JeuVoies[t].IdCamera;
-    camera = FieldText(JeuVoies[t].NomCamera, 20);
-    JeuVoies.Libere(t);
+  if (p.Voies.Verrou(t) == 0) {
+    idCamera = p.Voies[t].IdCamera;
+    camera = FieldText(p.Voies[t].NomCamera, 20);
+    p.Voies.Libere(t);
   }
   if (camera.empty()) return;
-  bool droit = ModeleSites.ConnexionAnonyme != 0;
+  bool droit = p.Sites.ConnexionAnonyme != 0;
   if (!droit) {
-    const TDroitCamera* d = DroitCameraUtilisateur(idCamera);
+    const TDroitCamera* d = DroitCameraUtilisateur(p.Sites, idCamera);
     droit = d != nullptr && d->Enregistrement != 0;
   }
   if (!droit) return;
   SelectionTuile.TuileSelectionnee = t;
-  Tuiles.PhotoEnCours = 1;
+  p.JeuTuiles.PhotoEnCours = 1;
   EnregistrePhoto(f, NomPhotoLive(camera, plat::dt::Now()), false);
-  EcritHistorique("Enregistrement Photo Monitoring", 'V', NomUtilisateurCourant().c_str(), 1,
+  EcritHistorique("Enregistrement Photo Monitoring", 'V', NomUtilisateurCourant(p.Sites).c_str(), 1,
                   camera.c_str(), "");
-  Tuiles.PhotoEnCours = 0;
+  p.JeuTuiles.PhotoEnCours = 0;
 }
 
 void BoutonPhotoClick(TLecteurPrincipale& f) {
+  const TProprietaires& p = f.Proprietaires();
   const int t = SelectionTuile.TuileSelectionnee;
   std::string camera;
-  if (t >= 0 && t < kNbTuilesMax && JeuVoies.Verrou(t) == 0) {
-    camera = FieldText(JeuVoies[t].NomCamera, 20);
-    JeuVoies.Libere(t);
+  if (t >= 0 && t < kNbTuilesMax && p.Voies.Verrou(t) == 0) {
+    camera = FieldText(p.Voies[t].NomCamera, 20);
+    p.Voies.Libere(t);
   }
-  const TCurseurMagneto& c = LectureMagneto.CurseurMagneto;
+  const TCurseurMagneto& c = p.Lecture.CurseurMagneto;
   EnregistrePhoto(f,
                   Format("%.20s %.20s %02d-%02d-%02d.jpg", camera.c_str(), c.Date, c.Heure,
                          c.Minute, c.Seconde),

@@ -25,6 +25,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/playback/block_fetcher.h"
 
 TEtatOptionsVue EtatOptionsVue;
@@ -121,7 +122,7 @@ void PasseEnPleinEcran(TLecteurPrincipale& f) {
   Etat.TailleReelle = f.Option(TOptionVue::TailleReelle) ? 1 : 0;
   // 3.
   PlaceTuiles();
-  MajIconesTuiles();
+  MajIconesTuiles(f.Proprietaires().Voies);
   // 4.
   Etat.PleinEcran = 1;
   f.MontrePartie(TPartieVue::ColonneGauche, false);
@@ -156,10 +157,11 @@ void BoutonToutSonClick(TLecteurPrincipale& f) {
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   if (o == nullptr) return;
   const bool enfonce = o->BoutonToutSon->isChecked();
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+  const TProprietaires& p = f.Proprietaires();
+  for (int t = 0; t < p.Sites.NbTuiles && t < kNbTuilesMax; ++t) {
     bool son = false;
     std::int32_t emplacement = -1;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) {
       son = v.SonDisponible != 0;
       emplacement = v.EmplacementAffichage;
       if (son) v.SonActif = enfonce ? 1 : 0;
@@ -179,16 +181,17 @@ void FMjpegChange(TLecteurPrincipale& f) {
   if (Etat.ModeADSL == 0 || Etat.ModeLive == 0) return;
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   if (o == nullptr) return;
+  const TProprietaires& p = f.Proprietaires();
   // 1. The first change after a layout change only arms the reconnection.
-  if (Tuiles.FluiditeArmee == 0) {
-    Tuiles.FluiditeArmee = 1;
+  if (p.JeuTuiles.FluiditeArmee == 0) {
+    p.JeuTuiles.FluiditeArmee = 1;
     return;
   }
   // 2.
   const bool sauvegarde = !o->TimerReconnectADSL.isActive();
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool plan = false;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) {
       if (sauvegarde) {
         EtatOptionsVue.DirectActifSauve[t].SauveEtCoupe(v);
       } else {
@@ -199,7 +202,7 @@ void FMjpegChange(TLecteurPrincipale& f) {
     if (!plan) f.Modules().Mosaique.AfficheImageConnexion(t);
   }
   // 3.
-  o->TimerReconnectADSL.start(DelaisViewer.DelaisOptionsVue.ReconnexionADSL);
+  o->TimerReconnectADSL.start(p.Delais.DelaisOptionsVue.ReconnexionADSL);
 }
 
 void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
@@ -211,7 +214,8 @@ void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
   if (Etat.ModeADSL == 0) return;
   // A tile changed since the cut (a layout change made it anew) keeps what it has now.
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) { EtatOptionsVue.DirectActifSauve[t].Rend(v); });
+    f.Proprietaires().Voies.SousVerrou(
+        t, [&](TVoie& v) { EtatOptionsVue.DirectActifSauve[t].Rend(v); });
   }
 }
 
@@ -306,10 +310,11 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
 bool TOptionsVueFenetre::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (fenetre_.EstPanneau(TPanneauVue::Apparence, watched)) {
-      TimerInitPanel.start(DelaisViewer.DelaisOptionsVue.InitPanel);
+      TimerInitPanel.start(fenetre_.Proprietaires().Delais.DelaisOptionsVue.InitPanel);
     }
     if (fenetre_.EstPanneau(TPanneauVue::Mosaiques, watched)) {
-      Tuiles.DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
+      fenetre_.Proprietaires().JeuTuiles.DerniereActionMosaique =
+          static_cast<std::int32_t>(std::time(nullptr));
     }
   }
   return QObject::eventFilter(watched, event);

@@ -14,20 +14,21 @@
 #include "platform/text/format.h"
 #include "suite/folders.h"
 #include "suite/history.h"
+#include "viewer/app/alarmes/selection_arbre.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/fenetre/main_window_look.h"
 #include "viewer/app/outils/multi_vue.h"
 #include "viewer/app/outils/screen_files.h"
-#include "viewer/app/alarmes/selection_arbre.h"
-#include "viewer/app/session/session.h"
 #include "viewer/app/outils/tile_interaction.h"
 #include "viewer/app/outils/tile_snapshot.h"
 #include "viewer/app/outils/view_options.h"
-#include "viewer/app/session/viewer_modes.h"
 #include "viewer/app/outils/zoom_live.h"
+#include "viewer/app/session/session.h"
+#include "viewer/app/session/viewer_modes.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/proprietaires.h"
 
 using plat::paths::Local;
 using plat::text::Format;
@@ -36,9 +37,9 @@ namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
-bool OutilsSystemeAutorises() {
-  return ModeleSites.ModeZones == 0 && ModeleSites.ConnexionAnonyme == 0 &&
-         Etat.UtilisateurConnecte != 0 && ModeleSites.UtilisateurCourant.Administrer != 0;
+bool OutilsSystemeAutorises(const TModeleSites& sites) {
+  return sites.ModeZones == 0 && sites.ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
+         sites.UtilisateurCourant.Administrer != 0;
 }
 
 QAction* Action(QWidget* porteur, const char* nom, const char* texte) {
@@ -135,19 +136,23 @@ void ConstruitMenus(TLecteurPrincipale& f) {
 
 }  // namespace
 
-void askManager1Click(TLecteurPrincipale&) {
-  if (!OutilsSystemeAutorises()) return;
-  EcritHistorique("Utilisation du gestionnaire de t\xE2"
-                  "ches",
-                  'V', NomUtilisateurCourant().c_str(), 0, "", "");
+void askManager1Click(TLecteurPrincipale& f) {
+  const TModeleSites& sites = f.Proprietaires().Sites;
+  if (!OutilsSystemeAutorises(sites)) return;
+  EcritHistorique(
+      "Utilisation du gestionnaire de t\xE2"
+      "ches",
+      'V', NomUtilisateurCourant(sites).c_str(), 0, "", "");
   // No policy of this system keeps the task manager closed: the marker file of the data
   // folder has nothing to lift here.
   plat::process::StartReported({"taskmgr.exe"}, kCaption);
 }
 
-void Explorer1Click(TLecteurPrincipale&) {
-  if (!OutilsSystemeAutorises()) return;
-  EcritHistorique("Utilisation de l'explorateur", 'V', NomUtilisateurCourant().c_str(), 0, "", "");
+void Explorer1Click(TLecteurPrincipale& f) {
+  const TModeleSites& sites = f.Proprietaires().Sites;
+  if (!OutilsSystemeAutorises(sites)) return;
+  EcritHistorique("Utilisation de l'explorateur", 'V', NomUtilisateurCourant(sites).c_str(), 0, "",
+                  "");
   plat::process::OpenReported(Local(Dossiers.RepExe), kCaption);
 }
 
@@ -178,13 +183,14 @@ void CbToujoursVisibleClick(TLecteurPrincipale& f) {
 
 void TimerPhotoTimer(TLecteurPrincipale& f) {
   if (OutilsCourants != nullptr && &OutilsCourants->Fenetre() == &f) OutilsCourants->TimerPhoto.stop();
-  if (LectureMagneto.LectureEnCours != 0) return;
-  for (int c = 0; c < ModeleSites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
-    const TCameraSite& camera = ModeleSites.CamerasSites[c];
+  const TProprietaires& p = f.Proprietaires();
+  if (p.Lecture.LectureEnCours != 0) return;
+  for (int c = 0; c < p.Sites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
+    const TCameraSite& camera = p.Sites.CamerasSites[c];
     for (int t = 0; t < kNbTuilesMax; ++t) {
       bool trouve = false;
-      if (JeuVoies.Verrou(t) != 0) continue;
-      TVoie& v = JeuVoies[t];
+      if (p.Voies.Verrou(t) != 0) continue;
+      TVoie& v = p.Voies[t];
       if (std::strncmp(v.NomCamera, camera.Nom, 20) == 0) {
         CopieTexte(v.RacineEnregistrement,
                    std::string_view(camera.RacineEnregistrement,
@@ -193,7 +199,7 @@ void TimerPhotoTimer(TLecteurPrincipale& f) {
         v.AfficheImageFixe = 1;
         trouve = true;
       }
-      JeuVoies.Libere(t);
+      p.Voies.Libere(t);
       if (trouve) break;
     }
   }
@@ -209,6 +215,6 @@ void InstalleOutilsFenetre(TLecteurPrincipale& f) {
   f.QuandOptionCliquee(TOptionVue::ToujoursVisible, &f, [&f](bool) { CbToujoursVisibleClick(f); });
 }
 
-void InstalleOutilsViewer() {
-  InstalleZoomLive();
+void InstalleOutilsViewer(TTuiles& tuiles) {
+  InstalleZoomLive(tuiles);
 }

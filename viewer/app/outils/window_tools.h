@@ -19,6 +19,7 @@
 
 class QAction;
 class TLecteurPrincipale;
+struct TTuiles;
 
 void askManager1Click(TLecteurPrincipale& f);
 void Explorer1Click(TLecteurPrincipale& f);
@@ -33,5 +34,5 @@ void TimerPhotoTimer(TLecteurPrincipale& f);
 // files, the menus and the tools (called once by the window's creation).
 void InstalleOutilsFenetre(TLecteurPrincipale& f);
 // The viewer-wide hooks of these modules and the windows they make at start (multi-view,
-// zoom), called by the program's start-up.
-void InstalleOutilsViewer();
+// zoom, the latter on that tile set), called by the program's start-up.
+void InstalleOutilsViewer(TTuiles& tuiles);

@@ -24,6 +24,7 @@
 #include "viewer/live/qs_directx2.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
+#include "viewer/live/tile_set.h"
 
 TDZoomLive* DZoomLive = nullptr;
 static const TInscriptionEtat InscriptionDZoomLive{DZoomLive};
@@ -61,7 +62,7 @@ TRectPourcent RectangleZoomNumerique(int cx, int cy, int zw, int zh) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-TDZoomLive::TDZoomLive(QWidget* owner) : plat::Form(owner) {
+TDZoomLive::TDZoomLive(QWidget* owner, TTuiles& tuiles) : plat::Form(owner), tuiles_(tuiles) {
   setObjectName("DZoomLive");
   SetCaption("Zoom");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -149,15 +150,15 @@ void TDZoomLive::JaugeZoomChange() {
 void AfficheZoomLive(TDZoomLive& f) {
   const int k = f.JaugeZoom->maximum() - (f.JaugeZoom->value() - f.JaugeZoom->minimum());
   if (k < 1) return;
-  const int n = Tuiles.DerniereSourisTuile;
+  const int n = f.tuiles_.DerniereSourisTuile;
   if (n < 1 || n > kNbTuilesMax) return;
   TImageTuile* tuile = ImageTuile(n - 1);
   if (tuile == nullptr || !tuile->APicture() || tuile->width() < 1 || tuile->height() < 1) return;
   const QImage& image = tuile->Picture();
-  const int px = static_cast<int>(static_cast<std::int64_t>(image.width()) * Tuiles.DerniereSourisX /
-                                  tuile->width());
-  const int py = static_cast<int>(static_cast<std::int64_t>(image.height()) * Tuiles.DerniereSourisY /
-                                  tuile->height());
+  const int px = static_cast<int>(static_cast<std::int64_t>(image.width()) *
+                                  f.tuiles_.DerniereSourisX / tuile->width());
+  const int py = static_cast<int>(static_cast<std::int64_t>(image.height()) *
+                                  f.tuiles_.DerniereSourisY / tuile->height());
   TZoneZoom zone;
   if (!ZoneZoomLive(k, px, py, image.width(), image.height(), zone)) return;
   f.zone_ = image.copy(zone.X0, zone.Y0, zone.Largeur, zone.Hauteur);
@@ -168,7 +169,7 @@ void AfficheZoomLive(TDZoomLive& f) {
 void AppliqueZoomNumerique(TDZoomLive& f) {
   if (EtatIncrustations.ModeDirectX == 0) return;
   f.JaugeZoom->setMaximum(80);
-  const int n = Tuiles.DerniereSourisTuile;
+  const int n = f.tuiles_.DerniereSourisTuile;
   if (n < 1 || n > kNbTuilesMax) return;
   int tw = 0, th = 0, zwc = 0, zhc = 0;
   if (LecteurPrincipale == nullptr) return;
@@ -177,7 +178,7 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
   if (tw < 1 || th < 1) return;
   if (!m.TailleControleZoom || !m.TailleControleZoom(zwc, zhc)) return;
   const int position = f.JaugeZoom->value(), maximum = f.JaugeZoom->maximum();
-  const int cx = Tuiles.DerniereSourisX * 100 / tw, cy = Tuiles.DerniereSourisY * 100 / th;
+  const int cx = f.tuiles_.DerniereSourisX * 100 / tw, cy = f.tuiles_.DerniereSourisY * 100 / th;
   const int zw = static_cast<int>(static_cast<std::int64_t>(zwc) * position * 100 /
                                   (static_cast<std::int64_t>(maximum) * tw));
   const int zh = static_cast<int>(static_cast<std::int64_t>(zhc) * position * 100 /
@@ -188,30 +189,30 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
   }
 }
 
-void ReappliqueZoomNumerique() {
-  if (Tuiles.SourisBougee == 0) return;
-  Tuiles.SourisBougee = 0;
+void ReappliqueZoomNumerique(TJeuVoies& voies, TTuiles& tuiles) {
+  if (tuiles.SourisBougee == 0) return;
+  tuiles.SourisBougee = 0;
   if (EtatIncrustations.ModeDirectX == 0 || DZoomLive == nullptr || !DZoomLive->isVisible()) return;
-  const int voie = Tuiles.DerniereSourisTuile - 1;
+  const int voie = tuiles.DerniereSourisTuile - 1;
   if (voie < 0 || voie >= kNbTuilesMax) return;
   bool suivie = false;
-  if (JeuVoies.Verrou(voie) == 0) {
-    suivie = JeuVoies[voie].DirectActif != 0 || JeuVoies[voie].LectureActive != 0;
-    JeuVoies.Libere(voie);
+  if (voies.Verrou(voie) == 0) {
+    suivie = voies[voie].DirectActif != 0 || voies[voie].LectureActive != 0;
+    voies.Libere(voie);
   }
   if (suivie) AppliqueZoomNumerique(*DZoomLive);
 }
 
-void CreeZoomLive() {
+void CreeZoomLive(TTuiles& tuiles) {
   if (DZoomLive != nullptr) return;
-  DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale);
+  DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale, tuiles);
   TQSDirectX2* controle = DZoomLive->QSDirectXH264_1;
-  Tuiles.ControleZoomDirectX = controle;
-  QObject::connect(DZoomLive, &QObject::destroyed, [controle] {
+  tuiles.ControleZoomDirectX = controle;
+  QObject::connect(DZoomLive, &QObject::destroyed, [&tuiles, controle] {
     DZoomLive = nullptr;
     Visible = false;
     TQSDirectX2* attendu = controle;
-    Tuiles.ControleZoomDirectX.compare_exchange_strong(attendu, nullptr);
+    tuiles.ControleZoomDirectX.compare_exchange_strong(attendu, nullptr);
   });
 }
 
@@ -219,6 +220,6 @@ void AfficheZoomLiveVisible() {
   if (DZoomLive != nullptr && DZoomLive->isVisible()) AfficheZoomLive(*DZoomLive);
 }
 
-void InstalleZoomLive() {
-  EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, CreeZoomLive);
+void InstalleZoomLive(TTuiles& tuiles) {
+  EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, [&tuiles] { CreeZoomLive(tuiles); });
 }

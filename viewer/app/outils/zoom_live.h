@@ -2,7 +2,8 @@
 // chooses the factor (from "x1" at its right to "x4" at its left); the window shows the area
 // round the pointer of the tile the pointer last moved over, at each new picture of that tile.
 // Made once at start and kept to the end; the "Zoom" item of the tiles' menu shows and hides
-// it, and its close box only hides it.
+// it, and its close box only hides it. It follows the pointer marks of the tile set it is
+// handed, and gives that set its display control.
 #pragma once
 
 #include <QImage>
@@ -14,8 +15,10 @@
 
 class QLabel;
 class QSlider;
+class TJeuVoies;
 class TPanel;
 class TQSDirectX2;
+struct TTuiles;
 
 // The picture area round the pointer (GDI display), in the tile picture's pixels: x0, y0 the
 // top left, w, h the size; false (nothing to show) when the area is empty or k < 1. k is the
@@ -36,7 +39,7 @@ class TDZoomLive : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDZoomLive(QWidget* owner);
+  TDZoomLive(QWidget* owner, TTuiles& tuiles);
 
   TPanel* Panel1;
   QLabel* Label1;  // "x4"
@@ -57,15 +60,18 @@ class TDZoomLive : public plat::Form {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  TTuiles& tuiles_;
   QImage zone_;
   void Montre();
   friend void AfficheZoomLive(TDZoomLive& fenetre);
+  friend void AppliqueZoomNumerique(TDZoomLive& fenetre);
 };
 extern TDZoomLive* DZoomLive;
 // The window is shown (read by the display threads).
 bool ZoomLiveVisible();
 
-// GDI display: the area round the pointer of the tile Tuiles.DerniereSourisTuile into the window.
+// GDI display: the area round the pointer of the tile the pointer last moved over (the window's
+// tile set's DerniereSourisTuile) into the window.
 void AfficheZoomLive(TDZoomLive& fenetre);
 // The same for the window of the start-up, when it is shown.
 void AfficheZoomLiveVisible();
@@ -74,11 +80,11 @@ void AfficheZoomLiveVisible();
 // after a pointer move over a live or playing tile (ReappliqueZoomNumerique).
 void AppliqueZoomNumerique(TDZoomLive& fenetre);
 
-// Display timer: a pointer move since the last tick (Tuiles.SourisBougee, read and cleared); in
-// DirectX mode with the window shown, the zoom follows the pointer over a live or playing
-// tile.
-void ReappliqueZoomNumerique();
+// Display timer: a pointer move since the last tick (the tile set's SourisBougee, read and
+// cleared); in DirectX mode with the window shown, the zoom follows the pointer over a live or
+// playing tile of the channel set.
+void ReappliqueZoomNumerique(TJeuVoies& voies, TTuiles& tuiles);
 
-// Start-up: the window, owned by the main window.
-void CreeZoomLive();
-void InstalleZoomLive();
+// Start-up: the window on that tile set, owned by the main window.
+void CreeZoomLive(TTuiles& tuiles);
+void InstalleZoomLive(TTuiles& tuiles);

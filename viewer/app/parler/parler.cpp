@@ -80,8 +80,9 @@ std::string CheminParlerModele(const std::string& dossierDevices, int modele) {
   return chemin;
 }
 
-void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
-  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) {
+void MenuParlerClick(TJeuVoies& voies, const TModeleSites& sites, TVueTuiles& tuiles,
+                     std::int32_t tuile) {
+  if (tuile < 0 || tuile >= sites.NbTuiles || tuile >= kNbTuilesMax) {
     tuiles.CocheParler(false);
     // A menu that says off never leaves the microphone streaming.
     if (VerrouParler() == 0) {
@@ -91,7 +92,7 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
     }
     return;
   }
-  const std::string camera = JeuVoies.NomCamera(tuile);
+  const std::string camera = voies.NomCamera(tuile);
   const bool allume = !tuiles.ParlerCoche();
   auto enregistrement = std::make_unique<TParamCamera>();
   std::string chemin;
@@ -129,9 +130,9 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
   SignaleParler();
 }
 
-void InstalleParler(QObject& fenetre, TVueTuiles& tuiles,
-                    std::function<std::int32_t()> tuileChoisie) {
-  tuiles.QuandParler(&fenetre, [&tuiles, tuileChoisie = std::move(tuileChoisie)] {
-    MenuParlerClick(tuiles, tuileChoisie());
+void InstalleParler(TJeuVoies& voies, const TModeleSites& sites, QObject& fenetre,
+                    TVueTuiles& tuiles, std::function<std::int32_t()> tuileChoisie) {
+  tuiles.QuandParler(&fenetre, [&voies, &sites, &tuiles, tuileChoisie = std::move(tuileChoisie)] {
+    MenuParlerClick(voies, sites, tuiles, tuileChoisie());
   });
 }

@@ -11,7 +11,9 @@
 #include <string>
 
 class QObject;
+class TJeuVoies;
 class TVueTuiles;
+struct TModeleSites;
 
 // The talk-back path of a camera model: the line of that index in the catalogue
 // "modeles.lst" names the driver file (after its first ";"), whose line holding
@@ -20,8 +22,9 @@ class TVueTuiles;
 std::string CheminParlerModele(const std::string& dossierDevices, int modele);
 
 // The entry chosen for that tile (a tile outside the layout switches talk-back off).
-void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile);
+void MenuParlerClick(TJeuVoies& voies, const TModeleSites& sites, TVueTuiles& tuiles,
+                     std::int32_t tuile);
 // Connects the entry to its handler, which acts on the tile tuileChoisie gives (the selected
-// tile), for as long as fenetre lives.
-void InstalleParler(QObject& fenetre, TVueTuiles& tuiles,
-                    std::function<std::int32_t()> tuileChoisie);
+// tile), with the channel set and the site model handed here, for as long as fenetre lives.
+void InstalleParler(TJeuVoies& voies, const TModeleSites& sites, QObject& fenetre,
+                    TVueTuiles& tuiles, std::function<std::int32_t()> tuileChoisie);

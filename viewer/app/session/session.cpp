@@ -57,17 +57,16 @@ class FichierUtilisateurs {
 
 }  // namespace
 
-std::string NomUtilisateurCourant() {
-  if (ModeleSites.ConnexionAnonyme != 0 && ModeleSites.ModeZones == 0) return {};
-  return Champ(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login)
-      .substr(0, 50);
+std::string NomUtilisateurCourant(const TModeleSites& sites) {
+  if (sites.ConnexionAnonyme != 0 && sites.ModeZones == 0) return {};
+  return Champ(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login).substr(0, 50);
 }
 
-bool EstAdresseEnregistreurLocale() {
-  if (std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdresseLocale) == 0) return true;
-  if (std::strcmp(ModeleSites.AdresseEnregistreur, "127.0.0.1") == 0) return true;
+bool EstAdresseEnregistreurLocale(const TModeleSites& sites) {
+  if (std::strcmp(sites.AdresseEnregistreur, AdressesMachine.AdresseLocale) == 0) return true;
+  if (std::strcmp(sites.AdresseEnregistreur, "127.0.0.1") == 0) return true;
   for (int i = 0; i < AdressesMachine.NbAdressesLocales && i < kNbMaxAdressesLocales; ++i) {
-    if (std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdressesLocales[i]) == 0)
+    if (std::strcmp(sites.AdresseEnregistreur, AdressesMachine.AdressesLocales[i]) == 0)
       return true;
   }
   return false;
@@ -131,7 +130,8 @@ std::vector<std::string> LoginsUtilisateurs(const std::string& chemin, bool& ouv
   return logins;
 }
 
-TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, const std::string& nom,
+TResultatIdentification IdentifieUtilisateurLocal(TModeleSites& sites, const std::string& chemin,
+                                                  const std::string& nom,
                                                   const std::string& motDePasse, int* erreur) {
   FichierUtilisateurs f(chemin);
   auto illisible = [&] {
@@ -141,14 +141,12 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, con
   if (!f.Ouvert()) return illisible();
   const std::string nom30 = nom.substr(0, 30);
   bool premier = true;
-  while (f.Lit(ModeleSites.UtilisateurCourant)) {
+  while (f.Lit(sites.UtilisateurCourant)) {
     premier = false;
-    DechiffreMotDePasse(ModeleSites.UtilisateurCourant.MotDePasse,
-                        ModeleSites.UtilisateurCourant.MotDePasse);
-    if (Champ(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login) ==
-            nom30 &&
-        Champ(ModeleSites.UtilisateurCourant.MotDePasse,
-              sizeof ModeleSites.UtilisateurCourant.MotDePasse) == motDePasse) {
+    DechiffreMotDePasse(sites.UtilisateurCourant.MotDePasse, sites.UtilisateurCourant.MotDePasse);
+    if (Champ(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login) == nom30 &&
+        Champ(sites.UtilisateurCourant.MotDePasse, sizeof sites.UtilisateurCourant.MotDePasse) ==
+            motDePasse) {
       return TResultatIdentification::Reussie;
     }
   }
@@ -157,23 +155,23 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, con
   return TResultatIdentification::Refusee;
 }
 
-void AppliqueDroitsZones(std::uint64_t droits, std::string_view cameras) {
-  ModeleSites.DroitLiveZones = (droits & 1) != 0 ? 1 : 0;
-  ModeleSites.DroitMagnetoZones = (droits & 2) != 0 ? 1 : 0;
+void AppliqueDroitsZones(TModeleSites& sites, std::uint64_t droits, std::string_view cameras) {
+  sites.DroitLiveZones = (droits & 1) != 0 ? 1 : 0;
+  sites.DroitMagnetoZones = (droits & 2) != 0 ? 1 : 0;
   Session.DroitPtzZones = (droits & 4) != 0 ? 1 : 0;
   for (std::size_t i = 0; i < cameras.size() && i < 48; ++i) {
     if (cameras[i] != '0' && cameras[i] != '1') break;
-    ModeleSites.AutorisationsZones[i] = cameras[i] == '1' ? 1 : 0;
+    sites.AutorisationsZones[i] = cameras[i] == '1' ? 1 : 0;
   }
 }
 
-TResultatIdentification IdentifieServeurDroits(const std::string& login,
+TResultatIdentification IdentifieServeurDroits(TModeleSites& sites, const std::string& login,
                                                const std::string& motDePasse) {
-  CopieTexte(ModeleSites.UtilisateurCourant.Login, std::string_view(login).substr(0, 20));
-  CopieTexte(ModeleSites.UtilisateurCourant.MotDePasse, std::string_view(motDePasse).substr(0, 20));
+  CopieTexte(sites.UtilisateurCourant.Login, std::string_view(login).substr(0, 20));
+  CopieTexte(sites.UtilisateurCourant.MotDePasse, std::string_view(motDePasse).substr(0, 20));
   const int attente = Session.ParametresServeurDroits.AttenteMs;
   plat::net::TcpClient c;
-  if (!c.Connect(ModeleSites.AdresseServeurDroits, Session.ParametresServeurDroits.Port, attente)) {
+  if (!c.Connect(sites.AdresseServeurDroits, Session.ParametresServeurDroits.Port, attente)) {
     return TResultatIdentification::Injoignable;
   }
   if (!c.SendAll(protocole::LoginServeurDroits(login, motDePasse), attente) ||
@@ -190,19 +188,19 @@ TResultatIdentification IdentifieServeurDroits(const std::string& login,
     // A chunk without a valid "user=" part (no at sign, a number of more than 20 digits or
     // past 64 bits) grants nothing.
     if (const auto r = protocole::LitReponseDroits(std::string_view(tampon, static_cast<std::size_t>(n)))) {
-      AppliqueDroitsZones(r->droits, r->cameras);
+      AppliqueDroitsZones(sites, r->droits, r->cameras);
       return TResultatIdentification::Reussie;
     }
   }
 }
 
-void LitDroitsZoneClient(std::int32_t masque, const char* droits) {
-  ModeleSites.DroitLiveZones = (masque & 1) != 0 ? 1 : 0;
-  ModeleSites.DroitMagnetoZones = (masque & 2) != 0 ? 1 : 0;
+void LitDroitsZoneClient(TModeleSites& sites, std::int32_t masque, const char* droits) {
+  sites.DroitLiveZones = (masque & 1) != 0 ? 1 : 0;
+  sites.DroitMagnetoZones = (masque & 2) != 0 ? 1 : 0;
   Session.DroitPtzZones = (masque & 4) != 0 ? 1 : 0;
   if (droits == nullptr) return;
   for (int i = 0; i < 48 && droits[i] != '\0'; ++i) {
     if (droits[i] != '0' && droits[i] != '1') break;
-    ModeleSites.AutorisationsZones[i] = droits[i] == '1' ? 1 : 0;
+    sites.AutorisationsZones[i] = droits[i] == '1' ? 1 : 0;
   }
 }

@@ -19,6 +19,8 @@
 
 #include "suite/records/user.h"
 
+struct TModeleSites;
+
 // ---- Session flags (main thread) ---------------------------------------------------------
 
 // Where the rights server listens and how long its reply may take. The address comes from
@@ -47,11 +49,11 @@ extern TSessionViewer Session;
 
 // The login of UtilisateurCourant (at most 50 characters); empty in an anonymous session
 // outside zone mode.
-std::string NomUtilisateurCourant();
+std::string NomUtilisateurCourant(const TModeleSites& sites);
 
 // The recorder address is one of this machine's: the first address, "127.0.0.1" or any
 // address of the local list (exact text comparison).
-bool EstAdresseEnregistreurLocale();
+bool EstAdresseEnregistreurLocale(const TModeleSites& sites);
 // The alarm server address is one of this machine's; "127.0.0.1" does not count here.
 bool EstAdresseServeurAlarmesLocale(const char* adresseServeurAlarmes);
 
@@ -90,7 +92,8 @@ enum class TResultatIdentification {
 // in place, until one whose login equals nom (at most 30 characters) and whose password equals
 // motDePasse, both exactly. erreur receives the system error number when the file cannot be
 // read. After a refusal UtilisateurCourant holds the last record read.
-TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, const std::string& nom,
+TResultatIdentification IdentifieUtilisateurLocal(TModeleSites& sites, const std::string& chemin,
+                                                  const std::string& nom,
                                                   const std::string& motDePasse, int* erreur);
 
 // ---- Zone rights -------------------------------------------------------------------------
@@ -98,13 +101,13 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, con
 // Sets the zone rights from a rights number and its camera flags: bit value 1 live view
 // (DroitLiveZones), 2 playback (DroitMagnetoZones), 4 pan-tilt-zoom (DroitPtzZones); flag i
 // sets AutorisationsZones[i] (the entries past the flags are left as they were).
-void AppliqueDroitsZones(std::uint64_t droits, std::string_view cameras);
+void AppliqueDroitsZones(TModeleSites& sites, std::uint64_t droits, std::string_view cameras);
 
 // The rights-server login: sends "login=...pass=...soft=orvaleKP9" to AdresseServeurDroits and
 // reads chunks of at most 100 bytes until one carries the rights. On success the zone rights
 // are set and the login and password are in UtilisateurCourant.
-TResultatIdentification IdentifieServeurDroits(const std::string& login,
+TResultatIdentification IdentifieServeurDroits(TModeleSites& sites, const std::string& login,
                                                const std::string& motDePasse);
 
 // A zone client's rights from its command line: the rights number and the text of '0'/'1'.
-void LitDroitsZoneClient(std::int32_t masque, const char* droits);
+void LitDroitsZoneClient(TModeleSites& sites, std::int32_t masque, const char* droits);

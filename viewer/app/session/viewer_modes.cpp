@@ -73,19 +73,19 @@ void LitArgumentsZoneClient(const std::string& ligne) {
   Modes.ClientZone = Modes.NumeroZoneClient > 0 ? 1 : 0;
 }
 
-void LitLigneCommandeViewer(const std::string& ligne) {
+void LitLigneCommandeViewer(TModeleSites& sites, const std::string& ligne) {
   if (Contient(ligne, "MONITORING_LOCAL")) {
     Modes.MonitoringLocal = 1;
     Modes.LectureLocale = 1;
   } else if (Contient(ligne, "MULTI")) {
-    ModeleSites.ModeMulti = 1;
+    sites.ModeMulti = 1;
   } else if (Contient(ligne, "ZONES")) {
-    ModeleSites.ModeZones = 1;
+    sites.ModeZones = 1;
     Modes.TransfertMinutes = 1;
-    if (!ModeleSites.AlloueZones()) {
+    if (!sites.AlloueZones()) {
       plat::dialogs::ShowMessage("Erreur M\xE9moire", "Redirorurazur", plat::dialogs::MB_OK);
     }
-    ModeleSites.NbZones = 0;
+    sites.NbZones = 0;
     LitArgumentsZoneClient(ligne);
   }
   if (Modes.ClientZone == 0) {

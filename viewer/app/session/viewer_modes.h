@@ -14,6 +14,8 @@
 #include "viewer/core/overlay_data.h"       // EtatIncrustations
 #include "viewer/core/site_construction.h"  // ModeMulti, ModeZones
 
+struct TModeleSites;
+
 // The run's modes and start values, as the program starts with them: the command-line flags,
 // the zone-client arguments and the copies of the recorder record. The start-up fills the one
 // object, `Modes` (Modes.ModeDebug...), before any window or thread exists; a test starts from
@@ -54,7 +56,7 @@ extern TModesViewer Modes;
 // Applies the command line to the flags above (steps a to e) and reads the zone-client
 // arguments in ZONES mode, allocating the zone table there (a failed allocation shows
 // "Erreur M\xE9moire" and goes on without a table).
-void LitLigneCommandeViewer(const std::string& ligne);
+void LitLigneCommandeViewer(TModeleSites& sites, const std::string& ligne);
 // The zone-client fields that follow "ZONES" (only the zone arguments and ClientZone).
 void LitArgumentsZoneClient(const std::string& ligne);
 

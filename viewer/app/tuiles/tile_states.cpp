@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
@@ -22,6 +24,7 @@
 #include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
 
@@ -47,22 +50,28 @@ void VideListeAlarmes() {
 }
 
 // A one-shot timer owned by the window the mosaic is bound to (made again for a new window).
+// Its tick is the one the last start gave.
 class TimerTuiles {
  public:
-  template <class F>
-  void Demarre(int ms, F tick) {
+  void Demarre(int ms, std::function<void()> tick) {
     QWidget* fenetre = FenetreMosaique();
     if (fenetre == nullptr) return;
+    tick_ = std::move(tick);
     if (timer_.isNull() || timer_->parent() != fenetre) {
       timer_ = new QTimer(fenetre);
       timer_->setSingleShot(true);
-      QObject::connect(timer_, &QTimer::timeout, fenetre, tick);
+      // A copy runs: the tick may start this timer again, which replaces tick_.
+      QObject::connect(timer_, &QTimer::timeout, fenetre, [this] {
+        const std::function<void()> tick = tick_;
+        tick();
+      });
     }
     timer_->start(ms > 0 ? ms : 0);
   }
 
  private:
   QPointer<QTimer> timer_;
+  std::function<void()> tick_;
 };
 TimerTuiles TimerNettoie;
 TimerTuiles TimerInitTaille;
@@ -101,14 +110,14 @@ void EffaceAlarmesTuiles() {
   }
 }
 
-void MajIconesTuiles() {
+void MajIconesTuiles(TJeuVoies& voies) {
   VideListeAlarmes();
   TVueTuiles* tuiles = VueMosaique<TVueTuiles>();
   const bool live = Etat.ModeLive != 0;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool son = false, sonDisponible = false, ptz = false;
     const char* incrustation = nullptr;
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       v.SonActif = v.SonDisponible != 0 && v.SonActif != 0 ? 1 : 0;
       son = v.SonActif != 0;
       sonDisponible = v.SonDisponible != 0;
@@ -142,7 +151,7 @@ void MajIconesTuiles() {
   InvalideIconesAffichage(Tuiles, JeuVoies);
 }
 
-void AfficheLogoTuile(int t) {
+void AfficheLogoTuile(TJeuVoies& voies, int t) {
   if (EtatIncrustations.ModeDirectX != 0 || t < 0 || t >= kNbTuilesMax) return;
   TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
@@ -152,10 +161,10 @@ void AfficheLogoTuile(int t) {
   const std::string chemin = CheminImageDefautTuile();
   QImage picture;
   if (plat::paths::FileExists(chemin) && picture.load(QString::fromStdString(chemin))) {
-    JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+    voies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
     return;
   }
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     constexpr std::int32_t h = 120, w = 160;
     constexpr std::int32_t longueur = 54 + w * h * 3;
     if (v.TamponImage == nullptr) return;
@@ -166,10 +175,10 @@ void AfficheLogoTuile(int t) {
   });
 }
 
-bool CameraDejaAffichee(int t) {
+bool CameraDejaAffichee(TJeuVoies& voies, int t) {
   if (Etat.ModeADSL == 0 || Etat.ModeLive == 0 || t <= 0 || t >= kNbTuilesMax) return false;
   std::string hote, nom;
-  if (!JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  if (!voies.SousVerrou(t, [&](TVoie& v) {
         hote.assign(v.Hote, strnlen(v.Hote, 20));
         nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
       })) {
@@ -177,7 +186,7 @@ bool CameraDejaAffichee(int t) {
   }
   for (int j = 0; j < t; ++j) {
     bool meme = false;
-    JeuVoies.SousVerrou(j, [&](TVoie& v) {
+    voies.SousVerrou(j, [&](TVoie& v) {
       meme = hote == std::string(v.Hote, strnlen(v.Hote, 20)) &&
              nom == std::string(v.NomCamera, strnlen(v.NomCamera, 20));
     });
@@ -186,53 +195,53 @@ bool CameraDejaAffichee(int t) {
   return false;
 }
 
-void AfficheImageConnexion(int t) {
-  if (EtatIncrustations.ModeDirectX != 0 || t < 0 || t >= ModeleSites.NbTuiles) return;
+void AfficheImageConnexion(TJeuVoies& voies, const TModeleSites& sites, int t) {
+  if (EtatIncrustations.ModeDirectX != 0 || t < 0 || t >= sites.NbTuiles) return;
   TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
   bool liee = false;
-  JeuVoies.SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
+  voies.SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
   if (!liee) return;
-  const char* fichier = CameraDejaAffichee(t) ? "dejaconnect.jpg" : "noconnect.jpg";
+  const char* fichier = CameraDejaAffichee(voies, t) ? "dejaconnect.jpg" : "noconnect.jpg";
   const std::string chemin = Local(Format("%.200s\\Skins\\%s", Dossiers.RepExe.c_str(), fichier));
   QImage picture;
   if (!plat::paths::FileExists(chemin) || !picture.load(QString::fromStdString(chemin))) return;
-  JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+  voies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
 }
 
-void ReinitTuile(int t, bool effacePlan) {
-  if (t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
+void ReinitTuile(TJeuVoies& voies, const TModeleSites& sites, int t, bool effacePlan) {
+  if (t < 0 || t >= sites.NbTuiles || t >= kNbTuilesMax) return;
   if (const TModulesMosaique* m = ModulesMosaique()) m->DetruitObjetsPlan(t);
   if (TVueTuiles* tuiles = VueMosaique<TVueTuiles>()) {
     const TVueOptions* options = VueMosaique<TVueOptions>();
     const bool masques = options != nullptr && options->Option(TOptionVue::MasquerBandeaux);
     tuiles->MontreElement(t, TElementTuile::Titre, !masques);
   }
-  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  voies.SousVerrou(t, [&](TVoie& v) {
     v.CompteurMouvement = v.CompteurObjet = v.CompteurSensInterdit = 0;
     v.Defaut = v.Enregistrement = v.AlarmeExterne = 0;
     if (effacePlan) v.TuilePlan = 0;
   });
 }
 
-void DesactiveToutesVoies() {
+void DesactiveToutesVoies(TJeuVoies& voies) {
   PosteMessageFenetre(IdsMessages.OrvaleKp9WM_FERME_PTZ);
   for (int v = 0; v < kNbVoies; ++v) {
-    JeuVoies.SousVerrou(v, [](TVoie& voie) {
+    voies.SousVerrou(v, [](TVoie& voie) {
       voie.DirectActif = 0;
       voie.VoieEnregistreur = -1;
     });
   }
-  for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(t);
+  for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(voies, t);
 }
 
-void NettoieTuiles() {
-  const bool session = Etat.UtilisateurConnecte != 0 || ModeleSites.ConnexionAnonyme != 0;
+void NettoieTuiles(TJeuVoies& voies, const TModeleSites& sites) {
+  const bool session = Etat.UtilisateurConnecte != 0 || sites.ConnexionAnonyme != 0;
   const bool live = Etat.ModeLive != 0;
-  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
     bool garde = false, plan = false, charger = false;
     std::string chemin;
-    JeuVoies.SousVerrou(i, [&](TVoie& v) {
+    voies.SousVerrou(i, [&](TVoie& v) {
       garde = session && v.DirectActif != 0;
       plan = v.TuilePlan != 0;
       charger = v.ChargerPlan != 0;
@@ -243,7 +252,7 @@ void NettoieTuiles() {
       if (!charger) continue;
       TImageTuile* image = ImageDe(i);
       if (image == nullptr) continue;
-      JeuVoies.SousVerrou(i, [&](TVoie& v) {
+      voies.SousVerrou(i, [&](TVoie& v) {
         QImage picture;
         if (picture.load(QString::fromStdString(Local(chemin)))) image->ChargeImage(picture);
         v.ChargerPlan = 0;
@@ -252,7 +261,7 @@ void NettoieTuiles() {
     }
     // A tile that nobody may watch loses its camera.
     bool camera = false;
-    JeuVoies.SousVerrou(i, [&](TVoie& v) {
+    voies.SousVerrou(i, [&](TVoie& v) {
       camera = v.NomCamera[0] != '\0';
       if (live) {
         v.NomCamera[0] = v.Site[0] = '\0';
@@ -266,19 +275,21 @@ void NettoieTuiles() {
     // In playback a tile that holds a camera keeps the picture playback gave it (the still
     // picture of a moment chosen, the last picture played).
     if (!live && camera) continue;
-    AfficheLogoTuile(i);
-    ReinitTuile(i, true);
+    AfficheLogoTuile(voies, i);
+    ReinitTuile(voies, sites, i, true);
   }
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles();
+  MajIconesTuiles(voies);
 }
 
-void DemarreNettoyageTuiles() {
+void DemarreNettoyageTuiles(const TProprietaires& proprietaires) {
   // Started by a sequence (a layout change), the clean-up waits for its end: in one of its
   // pauses the tiles are between two cameras.
-  TimerNettoie.Demarre(DelaisViewer.DelaisTuiles.Nettoyage,
-                       [] { plat::TSequences::Fenetre().Lance([] { NettoieTuiles(); }); });
+  TimerNettoie.Demarre(proprietaires.Delais.DelaisTuiles.Nettoyage, [&voies = proprietaires.Voies,
+                                                                     &sites = proprietaires.Sites] {
+    plat::TSequences::Fenetre().Lance([&voies, &sites] { NettoieTuiles(voies, sites); });
+  });
 }
 
 void DemarreInitTailleTuiles(int delaiMs) {
