@@ -501,7 +501,7 @@ TModulesAvisTuiles ModulesAvisTuilesViewer() {
 TModulesFenetrePrincipale ModulesFenetreViewer() {
   return {
       // Playback panel.
-      .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto, LectureMagneto); },
+      .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto); },
       .DetruitReperesMinutes = DetruitReperesMinutesFenetre,
       .StoppeMagneto = StoppeMagnetoFenetre,
       // Alarm list, first connection, thumbnail, search dialog, full screen.
@@ -552,7 +552,11 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .Magneto =
           {
               .EnvironnementRequetes = EnvironnementMagnetoViewer,
-              .AfficheRecherche = [] { AfficheRechercheMagneto(EnvironnementMagnetoViewer); },
+              .AfficheRecherche =
+                  [] {
+                    AfficheRechercheMagneto(ProprietairesDuProcessus(), SessionMagneto,
+                                            EnvironnementMagnetoViewer);
+                  },
               .RecherchePlus = [] { PasRechercheMagneto(1); },
               .RechercheMoins = [] { PasRechercheMagneto(-1); },
               // Play switches the keypad and measure windows to their playback look, then the
@@ -565,8 +569,16 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .VideIncrustationsPlay = VideCaissesLEOLecture,
               .EffaceTicketsOMC = EffaceTicketsOMC,
               .TicketVisible = CaisseLEOVisible,
-              .ExportFilm = ExecuteCreationAvi,
-              .Comparaison = ExecuteComparaison,
+              .ExportFilm =
+                  [](QWidget* owner) {
+                    const TProprietaires& p = ProprietairesDuProcessus();
+                    ExecuteCreationAvi(owner, SessionMagneto, p.Voies, p.Sites);
+                  },
+              .Comparaison =
+                  [](QWidget* owner) {
+                    const TProprietaires& p = ProprietairesDuProcessus();
+                    ExecuteComparaison(owner, p.Voies, p.Sites, p.Lecture);
+                  },
           },
       .ComparaisonOuverte = [] { return SessionMagneto.ComparaisonOuverte != 0; },
       // A pointer move since the display timer's last tick: the zoom window follows it.
@@ -640,7 +652,7 @@ void InstalleFabriquesViewer() {
       .Son = EnvironnementSonViewer,
   });
   // The search dialog and the export dialog.
-  InstalleRechercheMagneto(EnvironnementMagnetoViewer);
+  InstalleRechercheMagneto(ProprietairesDuProcessus(), SessionMagneto, EnvironnementMagnetoViewer);
 }
 
 void InstalleViewer() {
