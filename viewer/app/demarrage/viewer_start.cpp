@@ -514,7 +514,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
   const TProprietaires& p = ProprietairesDuProcessus();
   return {
       // Playback panel.
-      .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto, LectureMagneto); },
+      .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto); },
       .DetruitReperesMinutes = DetruitReperesMinutesFenetre,
       .StoppeMagneto = StoppeMagnetoFenetre,
       // Alarm list, first connection, thumbnail, search dialog, full screen.
@@ -565,7 +565,11 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .Magneto =
           {
               .EnvironnementRequetes = EnvironnementMagnetoViewer,
-              .AfficheRecherche = [] { AfficheRechercheMagneto(EnvironnementMagnetoViewer); },
+              .AfficheRecherche =
+                  [] {
+                    AfficheRechercheMagneto(ProprietairesDuProcessus(), SessionMagneto,
+                                            EnvironnementMagnetoViewer);
+                  },
               .RecherchePlus = [] { PasRechercheMagneto(1); },
               .RechercheMoins = [] { PasRechercheMagneto(-1); },
               // Play switches the keypad and measure windows to their playback look, then the
@@ -578,8 +582,16 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .VideIncrustationsPlay = VideCaissesLEOLecture,
               .EffaceTicketsOMC = EffaceTicketsOMC,
               .TicketVisible = CaisseLEOVisible,
-              .ExportFilm = ExecuteCreationAvi,
-              .Comparaison = ExecuteComparaison,
+              .ExportFilm =
+                  [](QWidget* owner) {
+                    const TProprietaires& p = ProprietairesDuProcessus();
+                    ExecuteCreationAvi(owner, SessionMagneto, p.Voies, p.Sites);
+                  },
+              .Comparaison =
+                  [](QWidget* owner) {
+                    const TProprietaires& p = ProprietairesDuProcessus();
+                    ExecuteComparaison(owner, p.Voies, p.Sites, p.Lecture);
+                  },
           },
       .ComparaisonOuverte = [] { return SessionMagneto.ComparaisonOuverte != 0; },
       // A pointer move since the display timer's last tick: the zoom window follows it.
@@ -673,7 +685,7 @@ void InstalleFabriquesViewer() {
       .Son = EnvironnementSonViewer,
   });
   // The search dialog and the export dialog.
-  InstalleRechercheMagneto(EnvironnementMagnetoViewer);
+  InstalleRechercheMagneto(ProprietairesDuProcessus(), SessionMagneto, EnvironnementMagnetoViewer);
 }
 
 void InstalleViewer() {

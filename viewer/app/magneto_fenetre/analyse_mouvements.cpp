@@ -26,6 +26,7 @@
 #include "viewer/app/magneto_fenetre/recherche_outils.h"
 #include "viewer/app/session/viewer_modes.h"
 #include "viewer/core/channel_set.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/playback/analyse_lecture.h"
 
 using namespace recherche_outils;
@@ -170,7 +171,7 @@ void TDRechercheMagneto::ConstruitPageAnalyse(QWidget* d) {
   TimerAffichageD = new QTimer(this);
   TimerAffichageD->setInterval(50);
   connect(TimerAffichageD, &QTimer::timeout, this, [this] {
-    const QByteArray bmp = PrendApercu();
+    const QByteArray bmp = PrendApercu(voies_);
     if (!bmp.isEmpty())
       ImageD->ChargeBmp(reinterpret_cast<const std::uint8_t*>(bmp.constData()), bmp.size());
   });
@@ -186,7 +187,7 @@ void TDRechercheMagneto::Patiente(int ms) {
 void TDRechercheMagneto::AlimenteApercu(bool marche, int voie, bool zone) {
   QTimer* timer = zone ? TimerAffichageZone : TimerAffichageD;
   if (!marche) {
-    JeuVoies.SousVerrou(16, [](TVoie& v) { v.DirectActif = 0; });
+    voies_.SousVerrou(16, [](TVoie& v) { v.DirectActif = 0; });
     if (timer) timer->stop();
     return;
   }
@@ -197,7 +198,7 @@ void TDRechercheMagneto::AlimenteApercu(bool marche, int voie, bool zone) {
     std::uint8_t EncodageVolee, DoubleFlux, SonDisponible;
   } id{};
   bool lue = false;
-  JeuVoies.SousVerrou(voie, [&](TVoie& v) {
+  voies_.SousVerrou(voie, [&](TVoie& v) {
     std::memcpy(id.Hote, v.Hote, sizeof id.Hote);
     std::memcpy(id.NomCamera, v.NomCamera, sizeof id.NomCamera);
     id.Port = v.Port;
@@ -211,7 +212,7 @@ void TDRechercheMagneto::AlimenteApercu(bool marche, int voie, bool zone) {
     lue = true;
   });
   if (!lue) return;
-  JeuVoies.SousVerrou(16, [&](TVoie& v) {
+  voies_.SousVerrou(16, [&](TVoie& v) {
     // A camera with two streams shows its motion-JPEG one here.
     v.CodecDirect = id.DoubleFlux != 0 ? 1 : id.CodecDirect;
     v.CodecEnregistre = id.CodecEnregistre;
@@ -241,7 +242,7 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   ResultatCharge = false;
   if (ListeCameraD->currentIndex() < 0) return;
   std::string nom = FromQString(ListeCameraD->currentText()).substr(0, 30);
-  if (ModeleSites.ModeMulti != 0) {
+  if (sites_.ModeMulti != 0) {
     const std::size_t p = nom.find(':');
     if (p == std::string::npos) return;
     nom = nom.substr(p + 1, 30);
@@ -251,10 +252,10 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   DateResultat = Format("%02d\\%02d\\%04d", jour.day(), jour.month(), jour.year());
   HeureResultat = Format("%2.2s:%2.2s", FromQString(HeureDebD->text()).c_str(),
                          FromQString(MinuteDebD->text()).c_str());
-  const std::int32_t c = CameraSite(nom);
+  const std::int32_t c = CameraSite(sites_, nom);
   if (c < 0) return;
-  const std::string racine = FieldText(ModeleSites.CamerasSites[c].RacineEnregistrement,
-                                       sizeof ModeleSites.CamerasSites[c].RacineEnregistrement);
+  const std::string racine = FieldText(sites_.CamerasSites[c].RacineEnregistrement,
+                                       sizeof sites_.CamerasSites[c].RacineEnregistrement);
   CameraResultat = nom;
   ResultatCharge = true;
   // 3. to 5. The camera alone on the mosaic, playback stopped at the start moment.
@@ -266,18 +267,18 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   moment.DateValide = true;
   moment.H = std::clamp(Nombre(HeureDebD), 0, 23);
   moment.M = std::clamp(Nombre(MinuteDebD), 0, 59);
-  JoueMomentCamera(nom, moment, 5, 0, false);
+  JoueMomentCamera(Proprietaires(), nom, moment, 5, 0, false);
   // The live picture a moment later, unless a run or another choice came meanwhile; the page
   // stays usable in between.
   const int generation = ++generationApercu_;
-  QTimer::singleShot(DelaisViewer.DelaisAnalyseMouvements.Apercu, this, [this, generation] {
+  QTimer::singleShot(delais_.DelaisAnalyseMouvements.Apercu, this, [this, generation] {
     if (generation == generationApercu_ && !AnalyseEnCours && !occupe_)
       AlimenteApercu(true, 0, false);
   });
   // 6. The recorded picture of the start moment comes into ImageD.
-  const int v = VoieCamera(nom);
+  const int v = VoieCamera(voies_, nom);
   if (v < 0) return;
-  JeuVoies.SousVerrou(v, [&](TVoie& voie) {
+  voies_.SousVerrou(v, [&](TVoie& voie) {
     CopieTexte(voie.RacineEnregistrement, racine);
     voie.DemandeImageFixe = 1;
     voie.ImageVersRecherche = 1;
@@ -346,16 +347,16 @@ void TDRechercheMagneto::BasculeAnalyse() {
     EffacePrecedente(ListeResD);
     // 2.
     if (panneau) panneau->StoppeMagneto();
-    Patiente(DelaisViewer.DelaisAnalyseMouvements.ApresArret);
+    Patiente(delais_.DelaisAnalyseMouvements.ApresArret);
     ChoisitCameraAnalyse();
     ++generationApercu_;  // no live picture during the run
     if (!ResultatCharge) return;
     // 3.
-    const int c = VoieCamera(CameraResultat);
+    const int c = VoieCamera(voies_, CameraResultat);
     if (c < 0) return;
     // A result the playback thread left after the previous run stopped belongs to that run's
     // rectangle and moment: it is dropped, so that the first line of this run is its own.
-    JeuVoies.SousVerrou(c, [](TVoie& v) {
+    voies_.SousVerrou(c, [](TVoie& v) {
       v.AnalyseVersRecherche = 1;
       v.NouvelleDetection = 0;
       v.NbDetections = 0;
@@ -371,27 +372,27 @@ void TDRechercheMagneto::BasculeAnalyse() {
     largeurCadre_ = t.width();
     hauteurCadre_ = t.height();
     // 5.
-    Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantMontrer);
+    Patiente(delais_.DelaisAnalyseMouvements.AvantMontrer);
     VoieAnalyse = c;
-    JeuVoies.SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 1; });
+    voies_.SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 1; });
     EtatAnalyse.AnalyseLecture = 1;
     EtatAnalyse.SelectionFaite = 1;
     // 6.
-    Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantLecture);
+    Patiente(delais_.DelaisAnalyseMouvements.AvantLecture);
     if (panneau) panneau->DemarreMagneto();
-    Patiente(DelaisViewer.DelaisAnalyseMouvements.ApresLecture);
+    Patiente(delais_.DelaisAnalyseMouvements.ApresLecture);
     // 7.
     AnalyseEnCours = true;
     BoutonOKD->SetCaption(kArreter);
     ListeCameraD->setEnabled(false);
     return;
   }
-  const int c = VoieCamera(CameraResultat);
+  const int c = VoieCamera(voies_, CameraResultat);
   if (c < 0) return;
-  JeuVoies.SousVerrou(c, [](TVoie& v) { v.AnalyseVersRecherche = 0; });
+  voies_.SousVerrou(c, [](TVoie& v) { v.AnalyseVersRecherche = 0; });
   AnalyseEnCours = false;
   // A request the channel has not sent yet is withdrawn.
-  JeuVoies.SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 0; });
+  voies_.SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 0; });
   EtatAnalyse.AnalyseLecture = 0;
   EtatAnalyse.SelectionFaite = 0;
   if (panneau) panneau->StoppeMagneto();
@@ -415,7 +416,7 @@ void TDRechercheMagneto::TimerDTimer() {
   // 2.
   bool nouvelle = false;
   std::int32_t n = 0, x[10] = {}, y[10] = {}, largeur = 0, hauteur = 0;
-  JeuVoies.SousVerrou(VoieAnalyse, [&](TVoie& v) {
+  voies_.SousVerrou(VoieAnalyse, [&](TVoie& v) {
     nouvelle = v.NouvelleDetection != 0;
     v.NouvelleDetection = 0;
     n = std::clamp(v.NbDetections, 0, 10);
@@ -429,7 +430,7 @@ void TDRechercheMagneto::TimerDTimer() {
   // 4. One line per second of the recording: the second is told by the whole cursor moment,
   // so that motion in the same second of two minutes gives two lines.
   TCurseurMagneto curseur{};
-  SousGlobal([&] { curseur = LectureMagneto.CurseurMagneto; });
+  SousGlobal([&] { curseur = lecture_.CurseurMagneto; });
   const std::int32_t moment = curseur.Heure * 3600 + curseur.Minute * 60 + curseur.Seconde;
   if (moment == DerniereSecondeAnalyse) return;
   const std::string date = FieldText(curseur.Date, sizeof curseur.Date);

@@ -8,8 +8,8 @@
 
 class TJeuVoies;
 
-// voies: the channel set the ticket and comparison threads play on (JeuVoies); curseur: the
-// playback cursor the ticket threads follow (LectureMagneto); lecture: what they read of the
+// voies: the channel set the ticket and comparison threads play on; curseur: the playback
+// cursor the ticket threads follow (both the start-up's owners); lecture: what they read of the
 // viewer (local reading, the comparison's sides).
 void InstalleCaissesViewer(TJeuVoies& voies, TLectureMagneto& curseur,
                            const LecteurEnvironnementLecture& lecture);

@@ -48,11 +48,10 @@ QString Q(const std::string& cp1252) {
   return plat::text::ToQString(cp1252);
 }
 
-
-const TCameraSite* CameraDuNom(const std::string& nom) {
-  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
-    if (FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom) == nom)
-      return &ModeleSites.CamerasSites[c];
+const TCameraSite* CameraDuNom(const TModeleSites& sites, const std::string& nom) {
+  for (std::int32_t c = 0; c < sites.NbCamerasSites; ++c) {
+    if (FieldText(sites.CamerasSites[c].Nom, sizeof sites.CamerasSites[c].Nom) == nom)
+      return &sites.CamerasSites[c];
   }
   return nullptr;
 }
@@ -103,7 +102,9 @@ void Fond(QWidget* w, std::int32_t couleur) {
 
 }  // namespace
 
-TDComparer::TDComparer(QWidget* owner) : plat::Form(owner) {
+TDComparer::TDComparer(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites,
+                       TLectureMagneto& lecture)
+    : plat::Form(owner), voies_(voies), sites_(sites), lecture_(lecture) {
   setObjectName("DComparer");
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   QFont tahoma("Tahoma");
@@ -269,7 +270,7 @@ bool TDComparer::Film(int n) const {
 
 bool TDComparer::joue(int n) const {
   bool j = false;
-  JeuVoies.SousVerrou(n, [&](TVoie& v) { j = v.LectureActive != 0; });
+  voies_.SousVerrou(n, [&](TVoie& v) { j = v.LectureActive != 0; });
   return j;
 }
 
@@ -298,7 +299,7 @@ void TDComparer::FormCreate() {
   SousGlobal(
       [] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = 1.0; });
   for (int n = 0; n < 2; ++n) {
-    JeuVoies.SousVerrou(n, [](TVoie& v) {
+    voies_.SousVerrou(n, [](TVoie& v) {
       v.Comparaison = 1;
       if (v.CheminPlan[0] == '\0') CopieTexte(v.CheminPlan, FieldText(v.RacineEnregistrement, 200));
     });
@@ -309,10 +310,10 @@ void TDComparer::FormCreate() {
   for (Cote& c : Cotes) {
     const QSignalBlocker bloque(c.ComboChoix);
     c.ComboChoix->clear();
-    for (std::int32_t i = 0; i < ModeleSites.NbCamerasSites; ++i) {
-      if (ModeleSites.CamerasSites[i].CodecEnregistre == kCodecMjpeg) {
+    for (std::int32_t i = 0; i < sites_.NbCamerasSites; ++i) {
+      if (sites_.CamerasSites[i].CodecEnregistre == kCodecMjpeg) {
         c.ComboChoix->addItem(
-            Q(FieldText(ModeleSites.CamerasSites[i].Nom, sizeof ModeleSites.CamerasSites[i].Nom)));
+            Q(FieldText(sites_.CamerasSites[i].Nom, sizeof sites_.CamerasSites[i].Nom)));
       }
     }
     c.ComboChoix->addItem(kParcourir);
@@ -327,8 +328,8 @@ void TDComparer::FormCreate() {
     c.BoutonSonOn->hide();
     if (EtatComparaison.ChoixComparaison[n] >= 0 && !Film(n)) {
       const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
-      if (const TCameraSite* cam = CameraDuNom(nom)) {
-        JeuVoies.SousVerrou(n, [&](TVoie& v) {
+      if (const TCameraSite* cam = CameraDuNom(sites_, nom)) {
+        voies_.SousVerrou(n, [&](TVoie& v) {
           CopieTexte(v.CheminPlan, FieldText(cam->RacineEnregistrement, 200));
         });
         c.BoutonSonOn->setVisible(cam->SonDisponible != 0);
@@ -337,7 +338,7 @@ void TDComparer::FormCreate() {
     if (Film(n)) {
       std::string film;
       SousGlobal([&] { film = FieldText(EtatComparaison.CheminFilmComparaison[n], 300); });
-      JeuVoies.SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
+      voies_.SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
       if (film.size() > 3 && plat::paths::FileExists(AvecExtensionPcm(film))) {
         c.BoutonSonOn->show();
       }
@@ -347,7 +348,7 @@ void TDComparer::FormCreate() {
   }
   // 9. and 10. Both sides start at the viewer's playback cursor.
   TCurseurMagneto curseur{};
-  SousGlobal([&] { curseur = LectureMagneto.CurseurMagneto; });
+  SousGlobal([&] { curseur = lecture_.CurseurMagneto; });
   SousGlobal([&] {
     EtatComparaison.CurseurComparaison[0] = EtatComparaison.CurseurComparaison[1] = curseur;
   });
@@ -367,7 +368,7 @@ void TDComparer::FormCreate() {
   EtatComparaison.ImagesComparaison[0] = Cotes[0].Image;
   EtatComparaison.ImagesComparaison[1] = Cotes[1].Image;
   for (int n = 0; n < 2; ++n)
-    JeuVoies.SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
+    voies_.SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
   // 12. and 13.
   AppliqueCurseurs();
   PrepareCurseur(0, !Film(0));
@@ -387,10 +388,10 @@ void TDComparer::FormClose(plat::CloseAction& action) {
   StoppeCote(0);
   StoppeCote(1);
   // From here on the players draw nothing more into this window.
-  for (int n = 0; n < 2; ++n) JeuVoies.SousVerrou(n, [](TVoie& v) { v.Comparaison = 0; });
+  for (int n = 0; n < 2; ++n) voies_.SousVerrou(n, [](TVoie& v) { v.Comparaison = 0; });
   EtatComparaison.ImagesComparaison[0] = EtatComparaison.ImagesComparaison[1] = nullptr;
   // The main window's playback resumes where the left side stood.
-  SousGlobal([] { LectureMagneto.CurseurMagneto = EtatComparaison.CurseurComparaison[0]; });
+  SousGlobal([this] { lecture_.CurseurMagneto = EtatComparaison.CurseurComparaison[0]; });
 }
 
 // ---- Side operations ------------------------------------------------------------------------
@@ -405,7 +406,7 @@ void TDComparer::DemarreCote(int n) {
 }
 
 void TDComparer::DemandeLecture(int n) {
-  JeuVoies.SousVerrou(n, [](TVoie& v) {
+  voies_.SousVerrou(n, [](TVoie& v) {
     v.LectureActive = 1;
     v.LecturePause = 0;
     v.MinuteTerminee = 0;
@@ -415,10 +416,10 @@ void TDComparer::DemandeLecture(int n) {
 
 void TDComparer::BasculePause(int n) {
   Cote& c = Cotes[static_cast<std::size_t>(n)];
-  if (JeuVoies.Verrou(n) != 0) return;
-  const bool pause = JeuVoies[n].LecturePause == 0;
-  JeuVoies[n].LecturePause = pause ? 1 : 0;
-  JeuVoies.Libere(n);
+  if (voies_.Verrou(n) != 0) return;
+  const bool pause = voies_[n].LecturePause == 0;
+  voies_[n].LecturePause = pause ? 1 : 0;
+  voies_.Libere(n);
   c.BoutonPlay->setVisible(pause);
   c.BoutonStop->setVisible(!pause);
   for (TQSBouton* b : {c.BoutonSuivant, c.BoutonPrecedent, c.BoutonDebut}) b->SetEnabled(pause);
@@ -434,19 +435,19 @@ void TDComparer::StoppeCote(int n) {
 }
 
 void TDComparer::ArreteLecture(int n) {
-  JeuVoies.SousVerrou(n, [](TVoie& v) { v.LectureActive = 0; });
+  voies_.SousVerrou(n, [](TVoie& v) { v.LectureActive = 0; });
 }
 
 void TDComparer::DemandeImageSuivante(int n) {
-  JeuVoies.SousVerrou(n, [](TVoie& v) { v.PasSuivant = 1; });
+  voies_.SousVerrou(n, [](TVoie& v) { v.PasSuivant = 1; });
 }
 
 void TDComparer::DemandeImagePrecedente(int n) {
-  JeuVoies.SousVerrou(n, [](TVoie& v) { v.PasPrecedent = 1; });
+  voies_.SousVerrou(n, [](TVoie& v) { v.PasPrecedent = 1; });
 }
 
 void TDComparer::DemandeUneImage(int n) {
-  JeuVoies.SousVerrou(n, [](TVoie& v) {
+  voies_.SousVerrou(n, [](TVoie& v) {
     v.DemandeImageFixe = 1;
     v.AfficheImageFixe = 1;
   });
@@ -579,7 +580,7 @@ void TDComparer::ChoixChange(int n) {
   EtatComparaison.ChoixComparaison[n] = index;
   c.BoutonSonOn->hide();
   c.BoutonSonOff->hide();
-  JeuVoies.SousVerrou(n, [](TVoie& v) { v.SonActif = 0; });
+  voies_.SousVerrou(n, [](TVoie& v) { v.SonActif = 0; });
   if (index == c.ComboChoix->count() - 1) {
     const std::string film = ChoixFilmComparaison(this);
     if (film.empty()) return;
@@ -589,13 +590,13 @@ void TDComparer::ChoixChange(int n) {
     });
     PrepareCurseur(n, false);
     AppliqueCurseurs();
-    JeuVoies.SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
+    voies_.SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
     if (plat::paths::FileExists(AvecExtensionPcm(film))) c.BoutonSonOn->show();
   } else {
     SousGlobal([n] { EtatComparaison.FilmComparaison[n] = 0; });
     const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
-    if (const TCameraSite* cam = CameraDuNom(nom)) {
-      JeuVoies.SousVerrou(n, [&](TVoie& v) {
+    if (const TCameraSite* cam = CameraDuNom(sites_, nom)) {
+      voies_.SousVerrou(n, [&](TVoie& v) {
         CopieTexte(v.CheminPlan, FieldText(cam->RacineEnregistrement, 200));
       });
       c.BoutonSonOn->setVisible(cam->SonDisponible != 0);
@@ -684,14 +685,14 @@ void TDComparer::RetourDebut(int n) {
 
 void TDComparer::Superpose(int n) {
   bool active = false;
-  JeuVoies.SousVerrou(n, [&](TVoie&) {
+  voies_.SousVerrou(n, [&](TVoie&) {
     EtatComparaison.SuperpositionComparaison[n] =
         EtatComparaison.SuperpositionComparaison[n] ? 0 : 1;
     active = EtatComparaison.SuperpositionComparaison[n] != 0;
   });
   // One side blends at a time.
   if (active)
-    JeuVoies.SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
+    voies_.SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
 }
 
 void TDComparer::BasculeRalenti(int n) {
@@ -722,7 +723,7 @@ void TDComparer::RalentiCommunClick() {
 
 void TDComparer::Son(int n, bool on) {
   Cote& c = Cotes[static_cast<std::size_t>(n)];
-  JeuVoies.SousVerrou(n, [on](TVoie& v) {
+  voies_.SousVerrou(n, [on](TVoie& v) {
     if (on) v.SonDisponible = 1;
     v.SonActif = on ? 1 : 0;
   });
@@ -773,7 +774,7 @@ void TDComparer::TimerAffichageTimer() {
     if (Film(n)) continue;
     bool lecture = false, fin = false;
     double progression = 0;
-    JeuVoies.SousVerrou(n, [&](TVoie& v) {
+    voies_.SousVerrou(n, [&](TVoie& v) {
       lecture = v.LectureActive != 0;
       fin = v.MinuteTerminee != 0;
       progression = v.PositionMinute;
@@ -800,7 +801,7 @@ void TDComparer::TimerAffichageTimer() {
 }
 
 void TDComparer::MinuteSuivante(int n) {
-  JeuVoies.SousVerrou(n, [](TVoie& v) {
+  voies_.SousVerrou(n, [](TVoie& v) {
     v.MinuteTerminee = 0;
     v.PositionMinute = 1.0;
   });
@@ -828,7 +829,7 @@ void TDComparer::MinuteSuivante(int n) {
 void TDComparer::SuitFilm(int n) {
   bool lecture = false, pause = false, fin = false;
   double progression = 0;
-  JeuVoies.SousVerrou(n, [&](TVoie& v) {
+  voies_.SousVerrou(n, [&](TVoie& v) {
     lecture = v.LectureActive != 0;
     pause = v.LecturePause != 0;
     fin = v.MinuteTerminee != 0;
@@ -980,8 +981,9 @@ bool TDComparer::eventFilter(QObject* objet, QEvent* event) {
 
 // ---- Installation ---------------------------------------------------------------------------
 
-void ExecuteComparaison(QWidget* owner) {
-  auto* d = plat::NewForm<TDComparer>(owner);
+void ExecuteComparaison(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites,
+                        TLectureMagneto& lecture) {
+  auto* d = plat::NewForm<TDComparer>(owner, voies, sites, lecture);
   d->ShowModal();
   plat::DestroyForm(d);
 }

@@ -28,13 +28,19 @@ class QSlider;
 class QTimeEdit;
 class QWidget;
 class TImageTuile;
+class TJeuVoies;
+struct TLectureMagneto;
+struct TModeleSites;
 class TQSBouton;
 
 // The window's choices, kept while the viewer runs, are in EtatComparaison (th_comparer.h).
 
 class TDComparer : public plat::Form {
  public:
-  explicit TDComparer(QWidget* owner = nullptr);
+  // voies: the channel set whose channels 0 and 1 the window lends its players; sites: the
+  // cameras it offers; lecture: the viewer's playback cursor both sides start at and the left
+  // side leaves it at.
+  TDComparer(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites, TLectureMagneto& lecture);
   ~TDComparer() override;
 
   struct Cote {
@@ -120,8 +126,12 @@ class TDComparer : public plat::Form {
   bool joue(int n) const;
   std::uint32_t DureeFilm(int n) const;
   bool ferme_ = false;
+  TJeuVoies& voies_;
+  const TModeleSites& sites_;
+  TLectureMagneto& lecture_;
 };
 
 // The comparison dialog, modal (the playback panel's comparison button, a window module the
-// start-up gives).
-void ExecuteComparaison(QWidget* owner);
+// start-up gives with the owners it hands).
+void ExecuteComparaison(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites,
+                        TLectureMagneto& lecture);

@@ -156,7 +156,9 @@ void ChoixNomExport(QWidget* parent, const std::string& defaut, std::string& nom
 
 }  // namespace
 
-TDCreationAvi::TDCreationAvi(QWidget* owner) : plat::Form(owner) {
+TDCreationAvi::TDCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
+                             const TModeleSites& sites)
+    : plat::Form(owner), session_(session), voies_(voies), sites_(sites) {
   setObjectName("DCreationAvi");
   SetCaption("Cr\xE9" "ation d'un film");
 }
@@ -259,24 +261,26 @@ void TDCreationAvi::FormCreate() {
   ChargeListeCameras();
   // The camera the caller proposes (an index of the site model), by its label.
   ListeCamera->setCurrentIndex(-1);
-  if (SessionMagneto.IndexCameraExport >= 0 && SessionMagneto.IndexCameraExport < ModeleSites.NbCamerasSites) {
+  if (session_.IndexCameraExport >= 0 && session_.IndexCameraExport < sites_.NbCamerasSites) {
     const std::string nom =
-        plat::text::FieldText(ModeleSites.CamerasSites[SessionMagneto.IndexCameraExport].Nom);
+        plat::text::FieldText(sites_.CamerasSites[session_.IndexCameraExport].Nom);
     for (int i = 0; i < static_cast<int>(CamerasExport.size()); ++i)
       if (CamerasExport[i].Libelle == nom) ListeCamera->setCurrentIndex(i);
   }
   FlaAudio->setChecked(false);
   auto ecrit = [](QLineEdit* e, std::int32_t v) { e->setText(Q(Format("%02d", v))); };
-  if (SessionMagneto.MarqueDebutFilm.Date[0] != 0 && SessionMagneto.MarqueFinFilm.Date[0] != 0) {
-    const std::string d = plat::text::FieldText(SessionMagneto.MarqueDebutFilm.Date);
+  const TMarqueFilm& marqueDebut = session_.MarqueDebutFilm;
+  const TMarqueFilm& marqueFin = session_.MarqueFinFilm;
+  if (marqueDebut.Date[0] != 0 && marqueFin.Date[0] != 0) {
+    const std::string d = plat::text::FieldText(marqueDebut.Date);
     DateFilm->setDate(QDate(std::atoi(d.substr(6, 4).c_str()), std::atoi(d.substr(3, 2).c_str()),
                             std::atoi(d.substr(0, 2).c_str())));
-    ecrit(HeureDeb, SessionMagneto.MarqueDebutFilm.Heure);
-    ecrit(MinuteDeb, SessionMagneto.MarqueDebutFilm.Minute);
-    ecrit(SecondeDeb, SessionMagneto.MarqueDebutFilm.Seconde);
-    ecrit(HeureFin, SessionMagneto.MarqueFinFilm.Heure);
-    ecrit(MinuteFin, SessionMagneto.MarqueFinFilm.Minute);
-    ecrit(SecondeFin, SessionMagneto.MarqueFinFilm.Seconde);
+    ecrit(HeureDeb, marqueDebut.Heure);
+    ecrit(MinuteDeb, marqueDebut.Minute);
+    ecrit(SecondeDeb, marqueDebut.Seconde);
+    ecrit(HeureFin, marqueFin.Heure);
+    ecrit(MinuteFin, marqueFin.Minute);
+    ecrit(SecondeFin, marqueFin.Seconde);
   } else {
     if (EtatExport.DateExport != 0) {
       const plat::dt::DateTimeParts p = plat::dt::Decode(EtatExport.DateExport);
@@ -311,14 +315,14 @@ void TDCreationAvi::FormClose(plat::CloseAction& action) {
 void TDCreationAvi::ChargeListeCameras() {
   CamerasExport.clear();
   ListeCamera->clear();
-  if (ModeleSites.ModeZones != 0) {
+  if (sites_.ModeZones != 0) {
     TCameraExport c;
-    if (JeuVoies.Verrou(0) == 0) {
-      c.Libelle = plat::text::FieldText(JeuVoies[0].NomCamera);
-      c.Stockage = plat::text::FieldText(JeuVoies[0].RacineEnregistrement);
-      c.CodecDirect = JeuVoies[0].CodecDirect;
-      c.CodecEnregistre = JeuVoies[0].CodecEnregistre;
-      JeuVoies.Libere(0);
+    if (voies_.Verrou(0) == 0) {
+      c.Libelle = plat::text::FieldText(voies_[0].NomCamera);
+      c.Stockage = plat::text::FieldText(voies_[0].RacineEnregistrement);
+      c.CodecDirect = voies_[0].CodecDirect;
+      c.CodecEnregistre = voies_[0].CodecEnregistre;
+      voies_.Libere(0);
     }
     CamerasExport.push_back(c);
     ListeCamera->addItem(Q(c.Libelle));
@@ -330,9 +334,9 @@ void TDCreationAvi::ChargeListeCameras() {
   const auto mesures =
       Enregistrements<TParamMesures>(plat::paths::Local(Dossiers.RepDonnees + "/mesures_v1.dat"));
   std::vector<std::pair<std::string, std::string>> fichiers;
-  if (ModeleSites.ModeMulti != 0) {
-    for (int s = 0; s < ModeleSites.NbSites && s < 500 && s < kNbMaxSites; ++s) {
-      const std::string site = plat::text::FieldText(ModeleSites.NomsSites[s]);
+  if (sites_.ModeMulti != 0) {
+    for (int s = 0; s < sites_.NbSites && s < 500 && s < kNbMaxSites; ++s) {
+      const std::string site = plat::text::FieldText(sites_.NomsSites[s]);
       fichiers.emplace_back(Dossiers.RepDonnees + "/" + site + "/cameras_v1.dat", site);
     }
   } else {
@@ -350,7 +354,7 @@ void TDCreationAvi::ChargeListeCameras() {
       c.LienMesures = Liste(mesures, r.IdCamera, false) ? 1 : 0;
       c.LienCaisses = Liste(caisses, r.IdCamera, true) ? 1 : 0;
       CamerasExport.push_back(c);
-      ListeCamera->addItem(Q(ModeleSites.ModeMulti != 0
+      ListeCamera->addItem(Q(sites_.ModeMulti != 0
                                  ? Format("%.20s\\%.30s", site.c_str(), c.Libelle.c_str())
                                  : c.Libelle));
     }
@@ -424,13 +428,13 @@ TDemandeExport TDCreationAvi::Demande() const {
   d.Mesures = FlagMesures->isChecked();
   d.Qualite = Compression->value();
   d.LectureLocale = Modes.LectureLocale != 0;
-  if (JeuVoies.Verrou(0) == 0) {
-    d.Hote = plat::text::FieldText(JeuVoies[0].Hote);
-    d.Port = JeuVoies[0].Port;
-    JeuVoies.Libere(0);
+  if (voies_.Verrou(0) == 0) {
+    d.Hote = plat::text::FieldText(voies_[0].Hote);
+    d.Port = voies_[0].Port;
+    voies_.Libere(0);
   }
   if (d.Hote.empty()) {
-    d.Hote = plat::text::FieldText(ModeleSites.AdresseEnregistreur);
+    d.Hote = plat::text::FieldText(sites_.AdresseEnregistreur);
     d.Port = Modes.PortVideo;
   }
   d.Utilisateur = NomUtilisateurCourant(ModeleSites);
@@ -607,8 +611,9 @@ void TDCreationAvi::BoutonCopierLecteurClick() {
   }
 }
 
-void ExecuteCreationAvi(QWidget* owner) {
-  TDCreationAvi* d = plat::NewForm<TDCreationAvi>(owner);
+void ExecuteCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
+                        const TModeleSites& sites) {
+  TDCreationAvi* d = plat::NewForm<TDCreationAvi>(owner, session, voies, sites);
   d->ShowModal();
   plat::DestroyForm(d);
 }

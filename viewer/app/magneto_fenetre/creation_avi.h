@@ -28,6 +28,9 @@ class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+class TJeuVoies;
+struct TModeleSites;
+struct TSessionMagneto;
 class TQSBouton;
 
 // What the export keeps between two openings of the dialog: the period last asked and the film
@@ -50,7 +53,10 @@ extern TEtatExport EtatExport;
 
 class TDCreationAvi : public plat::Form {
  public:
-  explicit TDCreationAvi(QWidget* owner);
+  // session: the film marks and the camera the caller proposes; voies: channel 0's camera and
+  // recorder (a zone client's, the export's source); sites: the cameras and the sites.
+  TDCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
+                const TModeleSites& sites);
 
   std::vector<TCameraExport> CamerasExport;
   std::string CheminFilm;
@@ -89,7 +95,12 @@ class TDCreationAvi : public plat::Form {
 
  private:
   bool enCours_ = false;
+  const TSessionMagneto& session_;
+  TJeuVoies& voies_;
+  const TModeleSites& sites_;
 };
 
-// Shows the dialog modally (owner: the caller's window) and deletes it.
-void ExecuteCreationAvi(QWidget* owner);
+// Shows the dialog modally (owner: the caller's window) with the owners its caller hands, and
+// deletes it.
+void ExecuteCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
+                        const TModeleSites& sites);

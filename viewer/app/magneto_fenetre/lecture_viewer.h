@@ -14,7 +14,7 @@
 // What the playback threads are made with, built by the start-up.
 struct TLectureViewer {
   // The channel set the threads play on and the playback cursor they follow (and the speed, for
-  // the video playback) (JeuVoies, LectureMagneto).
+  // the video playback): the start-up's owners.
   TJeuVoies& Voies;
   TLectureMagneto& Curseur;
   TModulesMagnetoVoie Magneto;  // video playback

@@ -36,6 +36,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/calendrier_magneto.h"
@@ -97,27 +98,26 @@ QFrame* Forme(QWidget* parent, const QString& nom, int x, int y, int l, int h) {
 // "The tiles of a camera": for each camera entry in table order, the first channel 0..15
 // whose camera name is the entry's.
 template <class F>
-void PourTuilesCameras(F&& f) {
-  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
-    const std::string nom =
-        FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom);
+void PourTuilesCameras(TJeuVoies& voies, const TModeleSites& sites, F&& f) {
+  for (std::int32_t c = 0; c < sites.NbCamerasSites; ++c) {
+    const std::string nom = FieldText(sites.CamerasSites[c].Nom, sizeof sites.CamerasSites[c].Nom);
     if (nom.empty()) continue;
     for (int v = 0; v < kNbTuilesMax; ++v) {
       bool meme = false;
-      JeuVoies.SousVerrou(
+      voies.SousVerrou(
           v, [&](TVoie& voie) { meme = nom == FieldText(voie.NomCamera, sizeof voie.NomCamera); });
       if (!meme) continue;
-      JeuVoies.SousVerrou(v, [&](TVoie& voie) { f(voie, ModeleSites.CamerasSites[c]); });
+      voies.SousVerrou(v, [&](TVoie& voie) { f(voie, sites.CamerasSites[c]); });
       break;
     }
   }
 }
 
 // Whether one of the channels 0..15 shows that camera of that recorder.
-bool CameraAfficheeTuile(const std::string& nom, const std::string& hote) {
+bool CameraAfficheeTuile(TJeuVoies& voies, const std::string& nom, const std::string& hote) {
   for (int v = 0; v < kNbTuilesMax; ++v) {
     bool meme = false;
-    JeuVoies.SousVerrou(v, [&](TVoie& voie) {
+    voies.SousVerrou(v, [&](TVoie& voie) {
       meme = nom == FieldText(voie.NomCamera, sizeof voie.NomCamera) &&
              hote == FieldText(voie.Hote, sizeof voie.Hote);
     });
@@ -128,11 +128,12 @@ bool CameraAfficheeTuile(const std::string& nom, const std::string& hote) {
 
 // The camera entries that some tile shows, in table order.
 template <class F>
-void PourCamerasAffichees(F&& f) {
-  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
-    const TCameraSite& cam = ModeleSites.CamerasSites[c];
+void PourCamerasAffichees(TJeuVoies& voies, const TModeleSites& sites, F&& f) {
+  for (std::int32_t c = 0; c < sites.NbCamerasSites; ++c) {
+    const TCameraSite& cam = sites.CamerasSites[c];
     const std::string nom = FieldText(cam.Nom, sizeof cam.Nom);
-    if (nom.empty() || !CameraAfficheeTuile(nom, FieldText(cam.Hote, sizeof cam.Hote))) continue;
+    if (nom.empty() || !CameraAfficheeTuile(voies, nom, FieldText(cam.Hote, sizeof cam.Hote)))
+      continue;
     f(cam);
   }
 }
@@ -244,9 +245,15 @@ TPanneauMagneto* PanneauMagneto() {
   return g_panneau;
 }
 
-TPanneauMagneto::TPanneauMagneto(TLecteurPrincipale& fenetre, TSessionMagneto& session,
-                                 TLectureMagneto& lecture)
-    : QObject(&fenetre), session_(session), lecture_(lecture), f_(fenetre) {
+TPanneauMagneto::TPanneauMagneto(TLecteurPrincipale& fenetre, TSessionMagneto& session)
+    : QObject(&fenetre),
+      session_(session),
+      voies_(fenetre.Proprietaires().Voies),
+      tuiles_(fenetre.Proprietaires().JeuTuiles),
+      sites_(fenetre.Proprietaires().Sites),
+      lecture_(fenetre.Proprietaires().Lecture),
+      delais_(fenetre.Proprietaires().Delais),
+      f_(fenetre) {
   setObjectName("PanneauMagneto");
   g_panneau = this;
   ConstruitControles();
@@ -372,20 +379,20 @@ void TPanneauMagneto::ConstruitControles() {
   BoutonPhoto->OnClick = [this](QWidget*) { BoutonPhotoClick(f_); };
 
   TimerPlayAuto.setSingleShot(true);
-  TimerPlayAuto.setInterval(DelaisViewer.DelaisPanneauMagneto.PlayAuto);
+  TimerPlayAuto.setInterval(delais_.DelaisPanneauMagneto.PlayAuto);
   connect(&TimerPlayAuto, &QTimer::timeout, this,
           [this] { EnSonTour([this] { DemarreMagneto(); }); });
   TimerFlagDebutPlay.setSingleShot(true);
-  TimerFlagDebutPlay.setInterval(DelaisViewer.DelaisPanneauMagneto.FlagDebutPlay);
+  TimerFlagDebutPlay.setInterval(delais_.DelaisPanneauMagneto.FlagDebutPlay);
   connect(&TimerFlagDebutPlay, &QTimer::timeout, this,
           [this] { session_.DebutLectureMagneto = 1; });
   TimerBulle.setSingleShot(true);
-  TimerBulle.setInterval(DelaisViewer.DelaisPanneauMagneto.Bulle);
+  TimerBulle.setInterval(delais_.DelaisPanneauMagneto.Bulle);
   connect(&TimerBulle, &QTimer::timeout, this, [this] { Bulle->hide(); });
   TimerPhoto.setSingleShot(true);
-  TimerPhoto.setInterval(DelaisViewer.DelaisPanneauMagneto.Photo);
+  TimerPhoto.setInterval(delais_.DelaisPanneauMagneto.Photo);
   connect(&TimerPhoto, &QTimer::timeout, this, [this] { TimerPhotoTimer(); });
-  TimerSuivi.setInterval(DelaisViewer.DelaisPanneauMagneto.Suivi);
+  TimerSuivi.setInterval(delais_.DelaisPanneauMagneto.Suivi);
   connect(&TimerSuivi, &QTimer::timeout, this, [this] {
     // The minutes go on once a sequence in progress has ended (its tiles are between two
     // states).
@@ -435,7 +442,7 @@ plat::TSequence TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
-  BoutonComparer->setVisible(ModeleSites.ModeZones == 0 && Modes.LectureLocale != 0 &&
+  BoutonComparer->setVisible(sites_.ModeZones == 0 && Modes.LectureLocale != 0 &&
                              EtatIncrustations.ModeDirectX == 0);
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
@@ -444,13 +451,13 @@ plat::TSequence TPanneauMagneto::PasseEnMagneto() {
   Etat.TailleReelle = 0;
   f.MontreBouton(TBoutonVue::Zorovidi, false);
   f.MontreBouton(TBoutonVue::Logon, false);
-  if (ModeleSites.ModeZones == 0) {
+  if (sites_.ModeZones == 0) {
     f.MontreBouton(TBoutonVue::Recherche, true);
     f.MontreBouton(TBoutonVue::Calendrier, true);
   }
-  Etat.CodeMosaiqueDemande = Modes.ClientZone != 0 ? 5 : Tuiles.CodeMosaique;
+  Etat.CodeMosaiqueDemande = Modes.ClientZone != 0 ? 5 : tuiles_.CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
-  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = false});
+  tuiles_.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = false});
   f.MontreBouton(TBoutonVue::Magneto, false);
   f.MontreBouton(TBoutonVue::Live, true);
   f.MontrePartie(TPartieVue::Detection, false);
@@ -463,15 +470,15 @@ plat::TSequence TPanneauMagneto::PasseEnMagneto() {
   ReconstruitModeleSites(f, 0);
   co_await ConstruitMosaique(false);
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [](TVoie& v) {
+    voies_.SousVerrou(t, [](TVoie& v) {
       v.NomCamera[0] = v.Site[0] = '\0';
       v.DirectActif = 0;
       v.VoieEnregistreur = -1;
     });
     ReinitTuile(f.Proprietaires().Voies, f.Proprietaires().Sites, t, false);
   }
-  QTimer::singleShot(DelaisViewer.DelaisPanneauMagneto.Logos, this, [] {
-    for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(JeuVoies, t);
+  QTimer::singleShot(delais_.DelaisPanneauMagneto.Logos, this, [this] {
+    for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(voies_, t);
     MajTitresTuiles();
     EffaceAlarmesTuiles();
     MajIconesTuiles(JeuVoies);
@@ -499,8 +506,8 @@ void TPanneauMagneto::MajBarreHeures() {
   bool evenements[24] = {}, enregistrements[24] = {};
   const plat::dt::TDateTime date = Date();
   if (Etat.ModeADSL == 0) {
-    PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+    PourCamerasAffichees(voies_, sites_, [&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(delais_, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
@@ -515,8 +522,8 @@ void TPanneauMagneto::MajBarreHeures() {
     });
   } else {
     if (BarreHeuresChargee != 0) return;
-    PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+    PourCamerasAffichees(voies_, sites_, [&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(delais_, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
@@ -587,8 +594,8 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
   bool evenements[60] = {}, enregistrements[60] = {};
   const plat::dt::TDateTime date = Date();
   if (Etat.ModeADSL == 0) {
-    PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+    PourCamerasAffichees(voies_, sites_, [&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(delais_, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
@@ -606,8 +613,8 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
   } else {
     if (HeureReperesChargee == heure) return;
     HeureReperesChargee = heure;
-    PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+    PourCamerasAffichees(voies_, sites_, [&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(delais_, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
@@ -662,7 +669,7 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
 
 void TPanneauMagneto::TimerPhotoTimer() {
   if (lecture_.LectureEnCours != 0) return;
-  PourTuilesCameras([](TVoie& v, const TCameraSite& c) {
+  PourTuilesCameras(voies_, sites_, [](TVoie& v, const TCameraSite& c) {
     CopieTexte(v.RacineEnregistrement,
                std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
     v.DemandeImageFixe = 1;
@@ -774,9 +781,9 @@ void TPanneauMagneto::DateMagnetoChange() {
 
 // ---- The session's channel writes ---------------------------------------------------------------
 
-void TSessionMagneto::RemetMinutes(bool play) {
-  for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
-    JeuVoies.SousVerrou(v, [play](TVoie& voie) {
+void TSessionMagneto::RemetMinutes(TJeuVoies& voies, const TModeleSites& sites, bool play) {
+  for (int v = 0; v < sites.NbTuiles && v < kNbTuilesMax; ++v) {
+    voies.SousVerrou(v, [play](TVoie& voie) {
       voie.MinuteTerminee = 0;
       voie.EnregistreurInjoignable = 0;
       if (play) voie.DemandeImageFixe = 0;
@@ -785,16 +792,17 @@ void TSessionMagneto::RemetMinutes(bool play) {
   FinMinuteEnAttente = 0;
 }
 
-void TSessionMagneto::LanceLectureVoies(bool demarre, std::int32_t seconde) {
+void TSessionMagneto::LanceLectureVoies(TJeuVoies& voies, const TModeleSites& sites, bool demarre,
+                                        std::int32_t seconde) {
   // Only this thread writes the cursor and the fluidity: it reads them without the lock, which
   // a loaded machine may keep from it long enough to start the playback at the wrong second
   // or, over a slow link, with the full pictures.
   const std::int32_t fluidite = Etat.FluiditeMjpeg;
-  PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
+  PourTuilesCameras(voies, sites, [&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
       // A new playback: a thread still in the minute of the previous one (a jump made while
       // playing stops and starts again within a moment) leaves it for the cursor's.
-      NoteDemarrageLecture(JeuVoies.Indice(v));
+      NoteDemarrageLecture(voies.Indice(v));
       CopieTexte(v.RacineEnregistrement,
                  std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
       v.PositionMinute = seconde * 100.0 / 60.0;
@@ -804,15 +812,15 @@ void TSessionMagneto::LanceLectureVoies(bool demarre, std::int32_t seconde) {
   });
 }
 
-std::uint8_t TSessionMagneto::BasculePause() {
+std::uint8_t TSessionMagneto::BasculePause(TJeuVoies& voies, const TModeleSites& sites) {
   PauseMagneto = PauseMagneto != 0 ? 0 : 1;
   const std::uint8_t pause = PauseMagneto;
-  PourTuilesCameras([&](TVoie& v, const TCameraSite&) { v.LecturePause = pause; });
+  PourTuilesCameras(voies, sites, [&](TVoie& v, const TCameraSite&) { v.LecturePause = pause; });
   return pause;
 }
 
-void TSessionMagneto::LibereVoies() {
-  PourTuilesCameras([](TVoie& v, const TCameraSite&) {
+void TSessionMagneto::LibereVoies(TJeuVoies& voies, const TModeleSites& sites) {
+  PourTuilesCameras(voies, sites, [](TVoie& v, const TCameraSite&) {
     v.LecturePause = 0;
     v.MajTitre = 1;
   });
@@ -828,23 +836,23 @@ void TPanneauMagneto::DemarreMagneto() {
   BoutonPause->setEnabled(true);
   BoutonSuivant->setEnabled(false);
   f_.ActiveBouton(TBoutonVue::Precedent, false);
-  session_.RemetMinutes(true);
+  session_.RemetMinutes(voies_, sites_, true);
   f_.ActiveBouton(TBoutonVue::Calendrier, false);
   f_.Modules().Magneto.VideIncrustationsPlay();
   DemarreLectureVoies();
 }
 
 void TPanneauMagneto::DemarreLectureVoies() {
-  session_.LanceLectureVoies(true, lecture_.CurseurMagneto.Seconde);
+  session_.LanceLectureVoies(voies_, sites_, true, lecture_.CurseurMagneto.Seconde);
   TimerFlagDebutPlay.start();
 }
 
 void TPanneauMagneto::StoppeLectureVoies() {
-  session_.LanceLectureVoies(false, lecture_.CurseurMagneto.Seconde);
+  session_.LanceLectureVoies(voies_, sites_, false, lecture_.CurseurMagneto.Seconde);
 }
 
 void TPanneauMagneto::BasculePause() {
-  const std::uint8_t pause = session_.BasculePause();
+  const std::uint8_t pause = session_.BasculePause(voies_, sites_);
   LabelEtatPlay->setText(pause != 0 ? "PAUSE" : "PLAY");
   const bool pas = lecture_.LectureEnCours == 0 || session_.PauseMagneto != 0;
   BoutonSuivant->setEnabled(pas);
@@ -861,8 +869,8 @@ void TPanneauMagneto::StoppeMagneto() {
   BoutonSuivant->setEnabled(false);
   f_.ActiveBouton(TBoutonVue::Precedent, false);
   LabelEtatPlay->setText("STOP");
-  session_.RemetMinutes(false);
-  session_.LibereVoies();
+  session_.RemetMinutes(voies_, sites_, false);
+  session_.LibereVoies(voies_, sites_);
   StoppeLectureVoies();
   f_.ActiveBouton(TBoutonVue::Calendrier, true);
   CurseurMagneto->setEnabled(true);
@@ -873,7 +881,7 @@ void TPanneauMagneto::StoppeMagneto() {
 
 void TPanneauMagneto::Pas(bool suivant) {
   if (suivant && EtatIncrustations.IncrustLEO != 0 && f_.Modules().Magneto.TicketVisible()) {
-    PourTuilesCameras([](TVoie& v, const TCameraSite&) {
+    PourTuilesCameras(voies_, sites_, [](TVoie& v, const TCameraSite&) {
       v.LecturePause = 0;
       v.TicketSuivant = 1;
     });
@@ -882,12 +890,12 @@ void TPanneauMagneto::Pas(bool suivant) {
   // One common step, the smallest interval of the tiles that show a camera.
   std::int32_t pas = 0;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    JeuVoies.SousVerrou(v, [&](TVoie& voie) {
+    voies_.SousVerrou(v, [&](TVoie& voie) {
       const std::string nom = FieldText(voie.NomCamera, sizeof voie.NomCamera);
       bool camera = false;
-      for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites && !camera; ++c) {
-        camera = !nom.empty() && nom == FieldText(ModeleSites.CamerasSites[c].Nom,
-                                                  sizeof ModeleSites.CamerasSites[c].Nom);
+      for (std::int32_t c = 0; c < sites_.NbCamerasSites && !camera; ++c) {
+        camera = !nom.empty() &&
+                 nom == FieldText(sites_.CamerasSites[c].Nom, sizeof sites_.CamerasSites[c].Nom);
       }
       if (camera && voie.IntervalleImage > 0 && (pas == 0 || voie.IntervalleImage < pas)) {
         pas = voie.IntervalleImage;
@@ -895,7 +903,7 @@ void TPanneauMagneto::Pas(bool suivant) {
     });
   }
   if (pas <= 0 || pas >= 1000) pas = 1000;
-  PourTuilesCameras([&](TVoie& v, const TCameraSite&) {
+  PourTuilesCameras(voies_, sites_, [&](TVoie& v, const TCameraSite&) {
     if (suivant) {
       v.PasSuivant = 1;
     } else {
@@ -919,23 +927,23 @@ plat::TSequence TPanneauMagneto::AppliqueCalendrier() {
   // 1.
   const std::int32_t code = CodeMosaiqueCalendrier(n);
   co_await AppliqueMosaique(code, false);
-  Tuiles.CodeMosaique = code;
+  tuiles_.CodeMosaique = code;
   BarreHeuresChargee = 0;
   HeureReperesChargee = -1;
   // 2.
   int k = 0;
-  for (int i = 0; i < n && k < ModeleSites.NbTuiles; ++i) {
+  for (int i = 0; i < n && k < sites_.NbTuiles; ++i) {
     const std::string nom =
         FieldText(Calendrier.CamerasChoisies[i], sizeof Calendrier.CamerasChoisies[i]);
     std::int32_t trouve = -1;
-    for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites && trouve < 0; ++c) {
-      if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom))
+    for (std::int32_t c = 0; c < sites_.NbCamerasSites && trouve < 0; ++c) {
+      if (nom == FieldText(sites_.CamerasSites[c].Nom, sizeof sites_.CamerasSites[c].Nom))
         trouve = c;
     }
     if (trouve < 0) continue;
-    const TCameraSite& cam = ModeleSites.CamerasSites[trouve];
+    const TCameraSite& cam = sites_.CamerasSites[trouve];
     std::int32_t emplacement = k;
-    JeuVoies.SousVerrou(k, [&](TVoie& v) {
+    voies_.SousVerrou(k, [&](TVoie& v) {
       CopieCameraVoie(cam, v);
       emplacement = v.EmplacementAffichage;
     });
@@ -943,17 +951,17 @@ plat::TSequence TPanneauMagneto::AppliqueCalendrier() {
     if (QLabel* son = IconeTuile("Son", numero)) son->hide();
     if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
     // Sound starts off: the operator switches it on with the tile's sound icon.
-    JeuVoies.SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
-    ReinitTuile(f_.Proprietaires().Voies, f_.Proprietaires().Sites, k, false);
-    JeuVoies.SousVerrou(k, [](TVoie& v) {
+    voies_.SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
+    ReinitTuile(voies_, sites_, k, false);
+    voies_.SousVerrou(k, [](TVoie& v) {
       v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
     });
     ++k;
   }
   // 3.
-  for (int t = k; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [](TVoie& v) {
+  for (int t = k; t < sites_.NbTuiles && t < kNbTuilesMax; ++t) {
+    voies_.SousVerrou(t, [](TVoie& v) {
       v.Hote[0] = v.NomCamera[0] = v.Site[0] = '\0';
       v.VoieEnregistreur = -1;
       v.IdCamera = -1;
@@ -986,17 +994,17 @@ void TPanneauMagneto::BoutonRechercheClick() {
 void TPanneauMagneto::BoutonAviClick() {
   StoppeMagneto();
   session_.IndexCameraExport = 0;
-  if (ModeleSites.NbTuiles == 1) {
+  if (sites_.NbTuiles == 1) {
     std::string nom;
-    JeuVoies.SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
-    for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
-      if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom)) {
+    voies_.SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
+    for (std::int32_t c = 0; c < sites_.NbCamerasSites; ++c) {
+      if (nom == FieldText(sites_.CamerasSites[c].Nom, sizeof sites_.CamerasSites[c].Nom)) {
         session_.IndexCameraExport = c;
         break;
       }
     }
   } else if (session_.IndexCameraSelectionnee >= 0 &&
-             session_.IndexCameraSelectionnee < ModeleSites.NbCamerasSites) {
+             session_.IndexCameraSelectionnee < sites_.NbCamerasSites) {
     session_.IndexCameraExport = session_.IndexCameraSelectionnee;
   }
   if (f_.Modules().Magneto.ExportFilm) f_.Modules().Magneto.ExportFilm(&f_);
@@ -1021,8 +1029,8 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     resync = trouve = true;
     session_.DebutLectureMagneto = 0;
   }
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+  for (int t = 0; t < sites_.NbTuiles && t < kNbTuilesMax; ++t) {
+    voies_.SousVerrou(t, [&](TVoie& v) {
       const bool frais = v.NouvelleImageLecture != 0;
       v.NouvelleImageLecture = 0;
       if (!frais || (v.DirectActif == 0 && v.LectureActive == 0)) return;
@@ -1036,10 +1044,10 @@ void TPanneauMagneto::SuiviLectureMagneto() {
   }
   if (Etat.ModeLive != 0) return;
   // 8. Follow-up.
-  auto toutesFinies = [] {
+  auto toutesFinies = [this] {
     std::vector<TTuileFinMinute> tuiles;
-    for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-      JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    for (int t = 0; t < sites_.NbTuiles && t < kNbTuilesMax; ++t) {
+      voies_.SousVerrou(t, [&](TVoie& v) {
         if (v.NomCamera[0] == '\0' || v.LectureActive == 0) return;
         TTuileFinMinute e;
         e.finie = v.MinuteTerminee != 0;
@@ -1050,10 +1058,10 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     }
     return MinuteSuivantePossible(tuiles);
   };
-  auto unePlaie = [] {
+  auto unePlaie = [this] {
     bool joue = false;
-    for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-      JeuVoies.SousVerrou(
+    for (int t = 0; t < sites_.NbTuiles && t < kNbTuilesMax; ++t) {
+      voies_.SousVerrou(
           t, [&](TVoie& v) { joue = joue || (v.NomCamera[0] != '\0' && v.LectureActive != 0); });
     }
     return joue;
@@ -1066,7 +1074,7 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     }
     session_.FinMinuteEnAttente = 1;
     double position = 0;
-    JeuVoies.SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
+    voies_.SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
     const std::int32_t seconde =
         std::clamp(static_cast<std::int32_t>(std::trunc(position * 60 * 0.01)), 0, 59);
     SousGlobal([&] { lecture_.CurseurMagneto.Seconde = seconde; });
@@ -1082,8 +1090,8 @@ void TPanneauMagneto::SuiviLectureMagneto() {
 
 void TPanneauMagneto::FinMinuteMagneto() {
   // 1.
-  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [](TVoie& v) {
+  for (int t = 0; t < sites_.NbTuiles && t < kNbTuilesMax; ++t) {
+    voies_.SousVerrou(t, [](TVoie& v) {
       v.MinuteTerminee = 0;
       v.PositionMinute = 1.0;
     });
@@ -1132,23 +1140,25 @@ void TPanneauMagneto::SuitCurseurMagneto() {
 plat::TSequence PasseEnMagneto(TLecteurPrincipale& fenetre) {
   TPanneauMagneto* p = PanneauMagneto();
   if (p == nullptr || &p->Fenetre() != &fenetre) {
-    p = new TPanneauMagneto(fenetre, SessionMagneto, LectureMagneto);
+    // The window's module makes its panel, with the session the start-up hands.
+    fenetre.Modules().CreeReperesMinutes();
+    p = PanneauMagneto();
+    if (p == nullptr || &p->Fenetre() != &fenetre) return plat::TSequence::Rien();
   }
   return p->PasseEnMagneto();
 }
 
 void BoutonMagnetoClick(TLecteurPrincipale& f) {
-  const std::string nom = NomUtilisateurCourant(f.Proprietaires().Sites);
-  if (ModeleSites.ModeZones != 0) {
-    SauveParametresAffichage(f,
-                             FieldText(ModeleSites.UtilisateurCourant.Login,
-                                       sizeof ModeleSites.UtilisateurCourant.Login),
-                             false);
-  } else if (ModeleSites.ConnexionAnonyme == 0 && Etat.UtilisateurConnecte == 0) {
+  const TModeleSites& sites = f.Proprietaires().Sites;
+  const std::string nom = NomUtilisateurCourant(sites);
+  if (sites.ModeZones != 0) {
+    SauveParametresAffichage(
+        f, FieldText(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login), false);
+  } else if (sites.ConnexionAnonyme == 0 && Etat.UtilisateurConnecte == 0) {
     dlg::ShowMessage("Op\xE9ration non autoris\xE9 : identifiez-vous.", kCaption, dlg::MB_OK);
     return;
   } else {
-    SauveParametresAffichage(f, ModeleSites.ConnexionAnonyme != 0 ? std::string() : nom, false);
+    SauveParametresAffichage(f, sites.ConnexionAnonyme != 0 ? std::string() : nom, false);
   }
   EcritHistorique("Passage en Magn\xE9to", 'V', nom.c_str(), 0, "", "");
   plat::TSequences::Fenetre().Lance(PasseEnMagneto(f));
@@ -1157,16 +1167,19 @@ void BoutonMagnetoClick(TLecteurPrincipale& f) {
 namespace {
 
 plat::TSequence RetourLive(TLecteurPrincipale& f) {
+  const TProprietaires& proprietaires = f.Proprietaires();
+  const TModeleSites& sites = proprietaires.Sites;
+  TTuiles& tuiles = proprietaires.JeuTuiles;
   TPanneauMagneto* p = PanneauMagneto();
   // 1.
-  if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) {
+  if (sites.ModeZones != 0 && Modes.ClientZone != 0) {
     if (p != nullptr) p->StoppeMagneto();
     f.Termine(0);
     co_return;
   }
   // 2.
-  Tuiles.VueUneCamera = 0;
-  const std::string nom = NomUtilisateurCourant(f.Proprietaires().Sites);
+  tuiles.VueUneCamera = 0;
+  const std::string nom = NomUtilisateurCourant(sites);
   EcritHistorique("Passage en Monitoring", 'V', nom.c_str(), 0, "", "");
   // 3.
   EtatAnalyse.SelectionFaite = 0;
@@ -1185,15 +1198,15 @@ plat::TSequence RetourLive(TLecteurPrincipale& f) {
   }
   // 6.
   // The playback threads leave their minutes; the window goes on painting meanwhile.
-  co_await plat::PauseSequence(DelaisViewer.DelaisPanneauMagneto.AttenteRetourLive);
-  Tuiles.FluiditeArmee = 0;
+  co_await plat::PauseSequence(proprietaires.Delais.DelaisPanneauMagneto.AttenteRetourLive);
+  tuiles.FluiditeArmee = 0;
   // 7.
-  ChargeParametresAffichage(f,
-                            ModeleSites.ConnexionAnonyme != 0 && ModeleSites.ModeZones == 0
-                                ? std::string()
-                                : FieldText(ModeleSites.UtilisateurCourant.Login,
-                                            sizeof ModeleSites.UtilisateurCourant.Login),
-                            false);
+  ChargeParametresAffichage(
+      f,
+      sites.ConnexionAnonyme != 0 && sites.ModeZones == 0
+          ? std::string()
+          : FieldText(sites.UtilisateurCourant.Login, sizeof sites.UtilisateurCourant.Login),
+      false);
   // 8.
   co_await PasseEnMonitoring(f, true, true);
 }
@@ -1204,11 +1217,11 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   plat::TSequences::Fenetre().Lance(RetourLive(f), plat::TSequences::kFenetreLibre);
 }
 
-void CreeReperesMinutesFenetre(TSessionMagneto& session, TLectureMagneto& lecture) {
+void CreeReperesMinutesFenetre(TSessionMagneto& session) {
   TLecteurPrincipale* f = FenetreCourante();
   if (f == nullptr) return;
   TPanneauMagneto* p = PanneauMagneto();
-  if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f, session, lecture);
+  if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f, session);
   p->CreeReperesMinutes();
   f->QuandClic(TBoutonVue::Magneto, [f] { BoutonMagnetoClick(*f); });
   f->QuandClic(TBoutonVue::Live, [f] { BoutonLiveClick(*f); });

@@ -33,8 +33,10 @@
 
 class QFrame;
 class QLabel;
+class TJeuVoies;
 class TLecteurPrincipale;
 struct TLectureMagneto;
+struct TModeleSites;
 class TQSBouton;
 
 // ---- The playback session -----------------------------------------------------------------
@@ -46,12 +48,13 @@ struct TMarqueFilm {
 
 // The playback session of the viewer: the pause and end-of-minute state, the film marks and
 // the camera the export proposes, with the channel writes of Play, Pause and Stop. One per
-// process (SessionMagneto), whose member defaults are the values the program starts with; a
-// test starts from a fresh one (SessionMagneto = TSessionMagneto{}). The cursor and the speed
-// it plays at are LectureMagneto's (site_model.h), under VerrouGlobal.
+// process, inscribed beside its definition, whose member defaults are the values the program
+// starts with; a test starts from a fresh one. The cursor and the speed it plays at are the
+// playback cursor's (TLectureMagneto, site_model.h), under VerrouGlobal.
 //
-// Main thread only. Each channel write takes that channel's lock, one channel after the
-// other, as the panel's commands always did.
+// Main thread only. The channel writes go to the channel set handed in (voies), for the
+// tiles and cameras of the site model handed in (sites); each takes that channel's lock, one
+// channel after the other, as the panel's commands always did.
 struct TSessionMagneto {
   std::uint8_t PauseMagneto = 0;         // playback paused
   std::uint8_t DebutLectureMagneto = 0;  // set 500 ms after Play: the display takes a reference
@@ -63,14 +66,15 @@ struct TSessionMagneto {
 
   // Play and Stop: the minute counts of the layout's tiles cleared (at Play also the still
   // picture asked), no end of minute awaited.
-  void RemetMinutes(bool play);
+  void RemetMinutes(TJeuVoies& voies, const TModeleSites& sites, bool play);
   // The playback of the tiles that show a camera started at the cursor second the panel
   // gives (its root, its position, reduced over a slow link below full fluidity) or stopped.
-  void LanceLectureVoies(bool demarre, std::int32_t seconde);
+  void LanceLectureVoies(TJeuVoies& voies, const TModeleSites& sites, bool demarre,
+                         std::int32_t seconde);
   // Pause toggled and written to the tiles that show a camera; the new state.
-  std::uint8_t BasculePause();
+  std::uint8_t BasculePause(TJeuVoies& voies, const TModeleSites& sites);
   // Stop: the tiles that show a camera out of pause, their titles to redraw.
-  void LibereVoies();
+  void LibereVoies(TJeuVoies& voies, const TModeleSites& sites);
 };
 extern TSessionMagneto SessionMagneto;
 
@@ -126,9 +130,10 @@ class TCurseurLecture : public QSlider {
 
 class TPanneauMagneto : public QObject {
  public:
-  // session: the playback session the commands write; lecture: the cursor, speed and playing
-  // flag the panel sets (the start-up's SessionMagneto and LectureMagneto).
-  TPanneauMagneto(TLecteurPrincipale& fenetre, TSessionMagneto& session, TLectureMagneto& lecture);
+  // session: the playback session the commands write (the start-up's); the channel set, the
+  // tile set, the site model, the cursor, speed and playing flag the panel sets, and the wait
+  // tables are the window's owners (fenetre.Proprietaires()).
+  TPanneauMagneto(TLecteurPrincipale& fenetre, TSessionMagneto& session);
   ~TPanneauMagneto() override;
 
   TLecteurPrincipale& Fenetre() { return f_; }
@@ -219,7 +224,11 @@ class TPanneauMagneto : public QObject {
   bool noteSecondesActive_ = false;
   bool glisse_ = false;
   TSessionMagneto& session_;
+  TJeuVoies& voies_;
+  TTuiles& tuiles_;
+  const TModeleSites& sites_;
   TLectureMagneto& lecture_;
+  const TDelaisViewer& delais_;
   TLecteurPrincipale& f_;
 };
 
@@ -227,16 +236,17 @@ class TPanneauMagneto : public QObject {
 TPanneauMagneto* PanneauMagneto();
 
 // The switch to playback (BoutonMagneto), its direct form (a zone client's start-up) and the
-// return to live mode (BoutonLive). A window without its panel yet gets one on the viewer's
-// SessionMagneto and LectureMagneto.
+// return to live mode (BoutonLive), on the window's owners. A window without its panel yet gets
+// one from its module (CreeReperesMinutes), which the start-up makes with its session.
 void BoutonMagnetoClick(TLecteurPrincipale& fenetre);
 plat::TSequence PasseEnMagneto(TLecteurPrincipale& fenetre);
 void BoutonLiveClick(TLecteurPrincipale& fenetre);
 
 // The panel's side of the main window's modules (on the window the panel follows): the
 // panel made (or found) with its minute marks and the window's playback buttons connected,
-// made with the owners the start-up hands; the marks removed; the playback stopped.
-void CreeReperesMinutesFenetre(TSessionMagneto& session, TLectureMagneto& lecture);
+// made with the session the start-up hands (and the window's owners); the marks removed; the
+// playback stopped.
+void CreeReperesMinutesFenetre(TSessionMagneto& session);
 void DetruitReperesMinutesFenetre();
 void StoppeMagnetoFenetre();
 // The tiles-changed notice's listener for the panel: in playback, a tile given a camera or a

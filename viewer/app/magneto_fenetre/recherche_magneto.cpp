@@ -53,6 +53,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
@@ -124,11 +125,11 @@ std::string LitFichier(const std::string& cheminLocal) {
   return o;
 }
 
-std::vector<std::pair<std::string, std::string>> DossiersSites() {
+std::vector<std::pair<std::string, std::string>> DossiersSites(const TModeleSites& sites) {
   std::vector<std::pair<std::string, std::string>> s;
-  if (ModeleSites.ModeMulti != 0) {
-    for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
-      const std::string nom = FieldText(ModeleSites.NomsSites[i], sizeof ModeleSites.NomsSites[i]);
+  if (sites.ModeMulti != 0) {
+    for (int i = 0; i < sites.NbSites && i < kNbMaxSites; ++i) {
+      const std::string nom = FieldText(sites.NomsSites[i], sizeof sites.NomsSites[i]);
       s.emplace_back(Dossiers.RepDonnees + "/" + nom, nom);
     }
   } else {
@@ -197,26 +198,25 @@ plat::dt::TDateTime DateDe(const QDateEdit* d) {
   return plat::dt::EncodeDate(q.year(), q.month(), q.day());
 }
 
-std::int32_t CameraSite(const std::string& nom) {
-  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c)
-    if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom))
-      return c;
+std::int32_t CameraSite(const TModeleSites& sites, const std::string& nom) {
+  for (std::int32_t c = 0; c < sites.NbCamerasSites; ++c)
+    if (nom == FieldText(sites.CamerasSites[c].Nom, sizeof sites.CamerasSites[c].Nom)) return c;
   return -1;
 }
 
-int VoieCamera(const std::string& nom) {
+int VoieCamera(TJeuVoies& voies, const std::string& nom) {
   int trouvee = -1;
   for (int t = 0; t < 16 && trouvee < 0; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies.SousVerrou(t, [&](TVoie& v) {
       if (FieldText(v.NomCamera, sizeof v.NomCamera) == nom) trouvee = t;
     });
   }
   return trouvee;
 }
 
-QByteArray PrendApercu() {
+QByteArray PrendApercu(TJeuVoies& voies) {
   QByteArray bmp;
-  JeuVoies.SousVerrou(16, [&](TVoie& v) {
+  voies.SousVerrou(16, [&](TVoie& v) {
     if (v.NouvelleImageDirect != 0 && v.ImageDirect != nullptr && v.LongueurImageDirect > 54) {
       bmp = QByteArray(reinterpret_cast<const char*>(v.ImageDirect), v.LongueurImageDirect);
       v.NouvelleImageDirect = 0;
@@ -314,10 +314,23 @@ void MasqueRechercheMagneto() {
   if (Dialogue) Dialogue->hide();
 }
 
-TDRechercheMagneto::TDRechercheMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement)
-    : plat::Form(owner), environnement_(std::move(environnement)) {
+TDRechercheMagneto::TDRechercheMagneto(QWidget* owner, const TProprietaires& proprietaires,
+                                       TSessionMagneto& session,
+                                       LecteurEnvironnementMagneto environnement)
+    : plat::Form(owner),
+      voies_(proprietaires.Voies),
+      tuiles_(proprietaires.JeuTuiles),
+      sites_(proprietaires.Sites),
+      lecture_(proprietaires.Lecture),
+      delais_(proprietaires.Delais),
+      session_(session),
+      environnement_(std::move(environnement)) {
   setObjectName("TDRECHERCHEMAGNETO");
   SetCaption("Recherche d'\xE9v\xE9nements");
+}
+
+TProprietaires TDRechercheMagneto::Proprietaires() const {
+  return {voies_, tuiles_, sites_, lecture_, delais_};
 }
 
 void TDRechercheMagneto::FormCreate() {
@@ -539,7 +552,7 @@ void TDRechercheMagneto::ConstruitControles() {
   TimerAffichageZone = new QTimer(this);
   TimerAffichageZone->setInterval(50);
   connect(TimerAffichageZone, &QTimer::timeout, this, [this] {
-    const QByteArray bmp = PrendApercu();
+    const QByteArray bmp = PrendApercu(voies_);
     QPixmap p;
     if (!bmp.isEmpty() && p.loadFromData(bmp, "BMP")) ImageZone->setPixmap(p);
   });
@@ -550,7 +563,7 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
   ListeCameraG->clear();
   ListeCameraD->clear();
   ListeCameraZone->clear();
-  for (const auto& [dossier, site] : DossiersSites()) {
+  for (const auto& [dossier, site] : DossiersSites(sites_)) {
     std::vector<TParamCamera> cameras;
     std::vector<TParamEnregistreur> enregistreurs;
     if (!LitEnregistrements(plat::paths::Local(dossier + "/cameras_v1.dat"), cameras)) continue;
@@ -568,8 +581,7 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
       if (!surVoie) continue;
       TCameraRecherche r{};
       CopieTexte(r.Nom, FieldText(c.Libelle, sizeof c.Libelle));
-      CopieTexte(r.Hote, FieldText(ModeleSites.AdresseEnregistreur,
-                                   sizeof ModeleSites.AdresseEnregistreur));
+      CopieTexte(r.Hote, FieldText(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur));
       r.Port = e.RedistVideoPort;
       CopieTexte(r.Racine, FieldText(c.RepStockage, sizeof c.RepStockage));
       r.CodecDirect = c.Compression;
@@ -577,9 +589,8 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
       r.DoubleFlux = c.DoubleFlux;
       r.CodecEnregistre = c.Compression == 1 && c.EncodageVolee != 0 ? 0 : c.Compression;
       CamerasRecherche.push_back(r);
-      const std::string ligne = ModeleSites.ModeMulti != 0
-                                    ? Format("%.20s:%.20s", site.c_str(), r.Nom)
-                                    : Format("%.20s", r.Nom);
+      const std::string ligne = sites_.ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), r.Nom)
+                                                      : Format("%.20s", r.Nom);
       ListeCameraG->addItem(Q(ligne));
       ListeCameraD->addItem(Q(ligne));
       ListeCameraZone->addItem(Q(ligne));
@@ -599,12 +610,12 @@ void TDRechercheMagneto::ChargeListesCaisses() {
     ListeVendeurs->addItem(Q(v));
   ListeCaisses->clear();
   ListeAXC->clear();
-  for (const auto& [dossier, site] : DossiersSites()) {
+  for (const auto& [dossier, site] : DossiersSites(sites_)) {
     std::vector<TParamCaisse> caisses;
     LitEnregistrements(plat::paths::Local(dossier + "/caisses_v1.dat"), caisses);
     for (const TParamCaisse& c : caisses) {
       const std::string lib = FieldText(c.Libelle, sizeof c.Libelle);
-      ListeCaisses->addItem(Q(ModeleSites.ModeMulti != 0
+      ListeCaisses->addItem(Q(sites_.ModeMulti != 0
                                   ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
                                   : Format("%.20s", lib.c_str())));
     }
@@ -612,9 +623,8 @@ void TDRechercheMagneto::ChargeListesCaisses() {
     LitEnregistrements(plat::paths::Local(dossier + "/acces_v1.dat"), acces);
     for (const TParamAcces& c : acces) {
       const std::string lib = FieldText(c.Libelle, sizeof c.Libelle);
-      ListeAXC->addItem(Q(ModeleSites.ModeMulti != 0
-                              ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
-                              : Format("%.20s", lib.c_str())));
+      ListeAXC->addItem(Q(sites_.ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
+                                                : Format("%.20s", lib.c_str())));
     }
   }
 }
@@ -742,19 +752,19 @@ void MontreVignette(QLabel* image, QLabel* pasImage, const std::string& jpeg) {
 std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeRes, ligne), lue)) return 0;
-  const std::int32_t c = CameraSite(lue.Camera);
+  const std::int32_t c = CameraSite(sites_, lue.Camera);
   if (c < 0) return 0;
-  const std::string base = BaseMinute(ModeleSites.CamerasSites[c], lue);
-  SousGlobal([] { LectureMagneto.CurseurMagneto.Seconde = 0; });
+  const std::string base = BaseMinute(sites_.CamerasSites[c], lue);
+  SousGlobal([this] { lecture_.CurseurMagneto.Seconde = 0; });
   MontreVignette(
       ImageEvt, LabelPasImage,
-      FichierMinuteStockage(environnement_(), base + ".jpg", ModeleSites.CamerasSites[c], 500'000));
+      FichierMinuteStockage(environnement_(), base + ".jpg", sites_.CamerasSites[c], 500'000));
   // The detection's second, beside the snapshot (the recorder's copy when reading remotely).
   const std::string dct =
-      FichierMinuteStockage(environnement_(), base + ".dct", ModeleSites.CamerasSites[c], 2);
+      FichierMinuteStockage(environnement_(), base + ".dct", sites_.CamerasSites[c], 2);
   if (dct.empty()) return 0;
   const std::int32_t s = std::clamp<std::int32_t>(recherche::NombreA(dct, 0, 2), 0, 59);
-  SousGlobal([s] { LectureMagneto.CurseurMagneto.Seconde = s; });
+  SousGlobal([this, s] { lecture_.CurseurMagneto.Seconde = s; });
   return s;
 }
 
@@ -767,23 +777,27 @@ void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
   }
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, ligne), lue)) return;
-  const std::int32_t c = CameraSite(lue.Camera);
+  const std::int32_t c = CameraSite(sites_, lue.Camera);
   if (c < 0) return;
   MontreVignette(
       ImageEvtZone, LabelPasImageZone,
-      FichierMinuteStockage(environnement_(), BaseMinute(ModeleSites.CamerasSites[c], lue) + ".jpg",
-                            ModeleSites.CamerasSites[c], 500'000));
+      FichierMinuteStockage(environnement_(), BaseMinute(sites_.CamerasSites[c], lue) + ".jpg",
+                            sites_.CamerasSites[c], 500'000));
 }
 
-bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
-                      std::int32_t seconde, bool demarre) {
+bool JoueMomentCamera(const TProprietaires& proprietaires, const std::string& camera,
+                      const recherche::TLigneLue& lue, std::int32_t code, std::int32_t seconde,
+                      bool demarre) {
   // The tiles are being changed (a drop, a layout change): the moment is played once they are.
   if (!plat::TSequences::Fenetre().PeutAgir()) {
     plat::TSequences::Fenetre().Lance(
-        [=] { JoueMomentCamera(camera, lue, code, seconde, demarre); });
+        [=] { JoueMomentCamera(proprietaires, camera, lue, code, seconde, demarre); });
     return lue.DateValide;
   }
-  const std::int32_t c = CameraSite(camera);
+  TJeuVoies& voies = proprietaires.Voies;
+  TLectureMagneto& lecture = proprietaires.Lecture;
+  const TModeleSites& sites = proprietaires.Sites;
+  const std::int32_t c = CameraSite(sites, camera);
   TLecteurPrincipale* f = LecteurPrincipale;
   TPanneauMagneto* panneau = PanneauMagneto();
   if (c < 0 || f == nullptr || panneau == nullptr) return false;
@@ -792,11 +806,11 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   options.CocheOption(TOptionVue::AutoRemplissage, false);
   // Nothing is in progress: the layout change runs to its end here.
   plat::TSequences::Fenetre().Lance(AppliqueMosaique(code, false));
-  Tuiles.CodeMosaique = code;
+  proprietaires.JeuTuiles.CodeMosaique = code;
   options.CocheOption(TOptionVue::AutoRemplissage, autoRemplissage);
-  const TCameraSite& cam = ModeleSites.CamerasSites[c];
+  const TCameraSite& cam = sites.CamerasSites[c];
   std::int32_t emplacement = 0;
-  JeuVoies.SousVerrou(0, [&](TVoie& v) {
+  voies.SousVerrou(0, [&](TVoie& v) {
     CopieCameraVoie(cam, v);
     v.SonActif = 0;
     emplacement = v.EmplacementAffichage;
@@ -804,8 +818,8 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   const int numero = emplacement >= 0 ? emplacement : 0;
   if (QLabel* son = IconeTuile("Son", numero)) son->hide();
   if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
-  ReinitTuile(JeuVoies, ModeleSites, 0, true);
-  JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+  ReinitTuile(voies, sites, 0, true);
+  voies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles(JeuVoies);
@@ -815,19 +829,19 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   if (!lue.DateValide) return false;
   panneau->FixeDate(plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour));
   SousGlobal([&] {
-    std::snprintf(LectureMagneto.CurseurMagneto.Date, sizeof LectureMagneto.CurseurMagneto.Date,
-                  "%02d-%02d-%04d", lue.Jour, lue.Mois, lue.Annee);
+    std::snprintf(lecture.CurseurMagneto.Date, sizeof lecture.CurseurMagneto.Date, "%02d-%02d-%04d",
+                  lue.Jour, lue.Mois, lue.Annee);
   });
   panneau->MajBarreHeuresMagneto(true);
   panneau->SelectionneHeure(lue.H, true, true);
   SousGlobal([&] {
-    LectureMagneto.CurseurMagneto.Minute = lue.M;
-    LectureMagneto.CurseurMagneto.Seconde = seconde;
+    lecture.CurseurMagneto.Minute = lue.M;
+    lecture.CurseurMagneto.Seconde = seconde;
   });
   panneau->CurseurMagneto->setValue(lue.M * 60 + seconde);
   SousGlobal([&] {
-    LectureMagneto.CurseurMagneto.Minute = lue.M;
-    LectureMagneto.CurseurMagneto.Seconde = seconde;
+    lecture.CurseurMagneto.Minute = lue.M;
+    lecture.CurseurMagneto.Seconde = seconde;
   });
   panneau->DeplacementProgramme = 1;
   panneau->MajCurseurMagneto(false);
@@ -844,14 +858,14 @@ bool TDRechercheMagneto::AfficheResultatEvenement() {
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeRes, i), lue)) return false;
   Coche(ListeRes, i);
-  return JoueMomentCamera(lue.Camera, lue, 5, seconde, true);
+  return JoueMomentCamera(Proprietaires(), lue.Camera, lue, 5, seconde, true);
 }
 
 bool TDRechercheMagneto::JoueResultatD() {
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeResD, IndexResultatD), lue)) return false;
   Coche(ListeResD, IndexResultatD);
-  return JoueMomentCamera(lue.Camera, lue, 5, lue.S, true);
+  return JoueMomentCamera(Proprietaires(), lue.Camera, lue, 5, lue.S, true);
 }
 
 bool TDRechercheMagneto::JoueResultatZone() {
@@ -859,7 +873,7 @@ bool TDRechercheMagneto::JoueResultatZone() {
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, IndexResultatZone), lue)) return false;
   Coche(ListeResZone, IndexResultatZone);
-  return JoueMomentCamera(lue.Camera, lue, 5, lue.S, true);
+  return JoueMomentCamera(Proprietaires(), lue.Camera, lue, 5, lue.S, true);
 }
 
 namespace {
@@ -869,16 +883,16 @@ namespace {
 // f with its label, the camera's name and recording root. A multi-site line names its site
 // and is searched in that site's files only; labels are cut to longueur characters.
 template <class R, class F>
-void ParcourtChoisis(const char* fichier, const std::vector<std::string>& choisis,
-                     std::size_t longueur, F&& f) {
-  for (const auto& [dossier, site] : DossiersSites()) {
+void ParcourtChoisis(const TModeleSites& sites, const char* fichier,
+                     const std::vector<std::string>& choisis, std::size_t longueur, F&& f) {
+  for (const auto& [dossier, site] : DossiersSites(sites)) {
     std::vector<R> enregistrements;
     if (!LitEnregistrements(plat::paths::Local(dossier + "/" + fichier), enregistrements)) continue;
     std::vector<TParamCamera> cameras;
     if (!LitEnregistrements(plat::paths::Local(dossier + "/cameras_v1.dat"), cameras)) continue;
     for (const std::string& ligne : choisis) {
       std::string libelle = ligne.substr(0, longueur);
-      if (ModeleSites.ModeMulti != 0) {
+      if (sites.ModeMulti != 0) {
         const std::size_t deuxPoints = ligne.find(':');
         if (deuxPoints == std::string::npos || ligne.substr(0, deuxPoints) != site) continue;
         libelle = ligne.substr(deuxPoints + 1, longueur);
@@ -980,16 +994,16 @@ void TDRechercheMagneto::BoutonOKLClick() {
   Sablier sablier;
   const plat::dt::TDateTime debut = DateDe(DateDebL), fin = DateDe(DateFinL);
   ParcourtChoisis<TParamCaisse>(
-      "caisses_v1.dat", caisses, 50,
+      sites_, "caisses_v1.dat", caisses, 50,
       [&](const TParamCaisse& caisse, const std::string& libelle, const std::string& nomCamera,
           const std::string& racine) {
         ParcourtMinutes(
             environnement_(), racine, debut, fin, "*.cai",
             [&] {
-              return RecapCaisse(DelaisViewer, nomCamera,
-                                 FieldText(ModeleSites.AdresseEnregistreur,
-                                           sizeof ModeleSites.AdresseEnregistreur),
-                                 Modes.PortVideo, debut, fin, caisse.CodeCaisse);
+              return RecapCaisse(
+                  delais_, nomCamera,
+                  FieldText(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur),
+                  Modes.PortVideo, debut, fin, caisse.CodeCaisse);
             },
             [&](std::string_view contenu, std::string_view jour, std::string_view h,
                 std::string_view m) {
@@ -1009,9 +1023,10 @@ bool TDRechercheMagneto::AfficheResultatCaisse() {
   recherche::TLigneLue lue;
   if (!recherche::LitLigneColonnes(Ligne(ListeResL, i), lue)) return false;
   // Playback is not started: the still picture of the moment shows.
-  if (!JoueMomentCamera(lue.Camera, lue, 2, lue.S < 3 ? 0 : lue.S - 2, false)) return false;
+  if (!JoueMomentCamera(Proprietaires(), lue.Camera, lue, 2, lue.S < 3 ? 0 : lue.S - 2, false))
+    return false;
   // The register's ticket windows (registers 1 to 16 have them), for its tickets as they play.
-  for (const auto& [dossier, site] : DossiersSites()) {
+  for (const auto& [dossier, site] : DossiersSites(sites_)) {
     std::vector<TParamCaisse> caisses;
     LitEnregistrements(plat::paths::Local(dossier + "/caisses_v1.dat"), caisses);
     for (const TParamCaisse& c : caisses) {
@@ -1048,7 +1063,7 @@ void TDRechercheMagneto::BoutonOKAClick() {
   LabelRechercheA->show();
   Sablier sablier;
   const plat::dt::TDateTime debut = DateDe(DateDebA), fin = DateDe(DateFinA);
-  ParcourtChoisis<TParamAcces>("acces_v1.dat", choisis, 20,
+  ParcourtChoisis<TParamAcces>(sites_, "acces_v1.dat", choisis, 20,
                                [&](const TParamAcces&, const std::string& libelle,
                                    const std::string& nomCamera, const std::string& racine) {
     std::vector<std::string> r;
@@ -1056,8 +1071,8 @@ void TDRechercheMagneto::BoutonOKAClick() {
         environnement_(), racine, debut, fin, "*.axc",
         [&] {
           return RecapAXC(
-              DelaisViewer, nomCamera,
-              FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
+              delais_, nomCamera,
+              FieldText(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur),
               Modes.PortVideo, debut, fin);
         },
         [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -1073,7 +1088,7 @@ bool TDRechercheMagneto::JoueResultatAcces() {
   Coche(ListeResA, IndexResultatAcces);
   recherche::TLigneLue lue;
   if (!recherche::LitLigneColonnes(Ligne(ListeResA, IndexResultatAcces), lue)) return false;
-  return JoueMomentCamera(lue.Camera, lue, 2, lue.S > 2 ? lue.S - 2 : 0, true);
+  return JoueMomentCamera(Proprietaires(), lue.Camera, lue, 2, lue.S > 2 ? lue.S - 2 : 0, true);
 }
 
 // ---- Zone -------------------------------------------------------------------------------
@@ -1083,16 +1098,16 @@ void TDRechercheMagneto::ChoisitCameraZone() {
   const int i = ListeCameraZone->currentIndex();
   if (i < 0 || i >= static_cast<int>(CamerasRecherche.size())) return;
   std::string texte = FromQString(ListeCameraZone->currentText());
-  if (ModeleSites.ModeMulti != 0) {
+  if (sites_.ModeMulti != 0) {
     const std::size_t p = texte.find(':');
     if (p == std::string::npos) return;
     texte = texte.substr(p + 1);
   }
-  const std::int32_t c = CameraSite(texte);
+  const std::int32_t c = CameraSite(sites_, texte);
   if (c < 0) return;
   CameraRecherche = texte;
   recherche::TLigneLue rien;
-  JoueMomentCamera(texte, rien, 5, 0, false);
+  JoueMomentCamera(Proprietaires(), texte, rien, 5, 0, false);
   CameraRecherchePrete = true;
   // The live picture of the camera (now on channel 0) through the preview channel.
   AlimenteApercu(true, 0, true);
@@ -1172,7 +1187,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   int tuile = -1;
   std::string racine;
   for (int t = 0; t < 16 && tuile < 0; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    voies_.SousVerrou(t, [&](TVoie& v) {
       if (FieldText(v.NomCamera, sizeof v.NomCamera) == CameraRecherche) {
         tuile = t;
         racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
@@ -1180,10 +1195,10 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
     });
   }
   if (tuile < 0) return;
-  const std::int32_t c = CameraSite(CameraRecherche);
+  const std::int32_t c = CameraSite(sites_, CameraRecherche);
   if (c >= 0 && racine.empty())
-    racine = FieldText(ModeleSites.CamerasSites[c].RacineEnregistrement,
-                       sizeof ModeleSites.CamerasSites[c].RacineEnregistrement);
+    racine = FieldText(sites_.CamerasSites[c].RacineEnregistrement,
+                       sizeof sites_.CamerasSites[c].RacineEnregistrement);
   Sablier sablier;
   const EnvironnementMagneto env = environnement_();
   const bool local = env.LectureLocale;
@@ -1312,10 +1327,10 @@ void TDRechercheMagneto::ExporteResultat(QListWidget* liste) {
         lue.DateValide ? plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour) : e.DateExport;
     e.HeureDebExport = e.HeureFinExport = lue.H;
     e.MinuteDebExport = e.MinuteFinExport = lue.M;
-    SessionMagneto.IndexCameraExport = CameraSite(lue.Camera);
+    session_.IndexCameraExport = CameraSite(sites_, lue.Camera);
   }
   if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
-  ExecuteCreationAvi(this);
+  ExecuteCreationAvi(this, session_, voies_, sites_);
 }
 
 // ---- Installation -----------------------------------------------------------------------
@@ -1324,20 +1339,28 @@ TImageTuile* CibleRechercheMagneto() {
   return Dialogue ? Dialogue->CibleRecherche() : nullptr;
 }
 
-void InstalleRechercheMagneto(const LecteurEnvironnementMagneto& environnement) {
-  EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto, [environnement] {
-    if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr, environnement);
+void InstalleRechercheMagneto(const TProprietaires& proprietaires, TSessionMagneto& session,
+                              const LecteurEnvironnementMagneto& environnement) {
+  EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto, [proprietaires, &session,
+                                                                  environnement] {
+    if (Dialogue == nullptr) {
+      Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr, proprietaires, session, environnement);
+    }
   });
 }
 
-void AfficheRechercheMagneto(const LecteurEnvironnementMagneto& environnement) {
-  if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr, environnement);
+void AfficheRechercheMagneto(const TProprietaires& proprietaires, TSessionMagneto& session,
+                             const LecteurEnvironnementMagneto& environnement) {
+  if (Dialogue == nullptr) {
+    Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr, proprietaires, session, environnement);
+  }
   // The ticket page only when a camera films a cash register, the access page only when one
   // films an access control.
+  const TModeleSites& sites = proprietaires.Sites;
   bool caisses = false, acces = false;
-  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
-    caisses = caisses || ModeleSites.CamerasSites[c].BlocLEO.Nb > 0;
-    acces = acces || ModeleSites.CamerasSites[c].BlocAXC.Nb > 0;
+  for (std::int32_t c = 0; c < sites.NbCamerasSites; ++c) {
+    caisses = caisses || sites.CamerasSites[c].BlocLEO.Nb > 0;
+    acces = acces || sites.CamerasSites[c].BlocAXC.Nb > 0;
   }
   Dialogue->Onglet->setTabVisible(2, caisses);
   Dialogue->Onglet->setTabVisible(3, acces);

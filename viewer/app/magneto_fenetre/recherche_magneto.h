@@ -32,6 +32,12 @@ class TQSBouton;
 class TCourbesRecherche;
 class TImageAnalyse;
 class TImageTuile;
+class TJeuVoies;
+struct TLectureMagneto;
+struct TModeleSites;
+struct TProprietaires;
+struct TSessionMagneto;
+struct TTuiles;
 
 // One camera the dialog offers (lines of its camera lists, in the same order).
 struct TCameraRecherche {
@@ -48,8 +54,12 @@ inline constexpr int kNbMaxCamerasRecherche = 300;
 
 class TDRechercheMagneto : public plat::Form {
  public:
-  // environnement: what the dialog's searches read of the viewer (local reading, slow link).
-  TDRechercheMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement);
+  // proprietaires: the viewer's owners the dialog reads and writes (the tiles its lines show,
+  // the cameras, the playback cursor, the analysis pauses); session: the playback session
+  // (the camera the export proposes); environnement: what the dialog's searches read of the
+  // viewer (local reading, slow link).
+  TDRechercheMagneto(QWidget* owner, const TProprietaires& proprietaires, TSessionMagneto& session,
+                     LecteurEnvironnementMagneto environnement);
 
   // Result indexes of the pages (-1 until a line was played).
   std::int32_t IndexResultatCaisse = -1, IndexResultatEvt = -1, IndexResultatD = -1,
@@ -196,6 +206,14 @@ class TDRechercheMagneto : public plat::Form {
   QTimer* TimerAffichageZone = nullptr;
   bool impressionEnCours_ = false;
   std::vector<std::string> resultatsTemp_;
+  // The owners handed at construction, and their bundle for the routines that take it.
+  TProprietaires Proprietaires() const;
+  TJeuVoies& voies_;
+  TTuiles& tuiles_;
+  TModeleSites& sites_;
+  TLectureMagneto& lecture_;
+  TDelaisViewer& delais_;
+  TSessionMagneto& session_;
   LecteurEnvironnementMagneto environnement_;
 };
 
@@ -213,13 +231,19 @@ void MasqueRechercheMagneto();
 // Puts a result's camera alone (or on four tiles) on the mosaic and takes playback to the
 // moment: date picker and cursor, hour, minute and second; starts playback when asked. False
 // when the camera is not in the site model (nothing changes) or the date is not a calendar
-// date (the camera is on the tile, playback stays as it was).
-bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
-                      std::int32_t seconde, bool demarre);
+// date (the camera is on the tile, playback stays as it was). On the owners handed in (the
+// tiles' channels and layout, the site model, the playback cursor).
+bool JoueMomentCamera(const TProprietaires& proprietaires, const std::string& camera,
+                      const recherche::TLigneLue& lue, std::int32_t code, std::int32_t seconde,
+                      bool demarre);
 
-// Registers the dialog with the start-up; it is made with the reader of the viewer's values.
-void InstalleRechercheMagneto(const LecteurEnvironnementMagneto& environnement);
-// The playback panel's search button (the dialog made when needed, with the reader, and
-// shown, not modal) and its "+" (sens 1) and "-" (sens -1) on the dialog's active page.
-void AfficheRechercheMagneto(const LecteurEnvironnementMagneto& environnement);
+// Registers the dialog with the start-up; it is made with the owners and the session handed
+// here and the reader of the viewer's values.
+void InstalleRechercheMagneto(const TProprietaires& proprietaires, TSessionMagneto& session,
+                              const LecteurEnvironnementMagneto& environnement);
+// The playback panel's search button (the dialog made when needed, with the owners, the
+// session and the reader, and shown, not modal; its pages follow the site model's cameras) and
+// its "+" (sens 1) and "-" (sens -1) on the dialog's active page.
+void AfficheRechercheMagneto(const TProprietaires& proprietaires, TSessionMagneto& session,
+                             const LecteurEnvironnementMagneto& environnement);
 void PasRechercheMagneto(int sens);

@@ -16,6 +16,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 
+class TJeuVoies;
 class TQSBouton;
 
 namespace recherche_outils {
@@ -27,12 +28,13 @@ TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& ca
 
 // A whole file of this machine, or empty.
 std::string LitFichier(const std::string& cheminLocal);
-// The data folders of the sites (the site's sub-folder in multi-site mode) with their names.
-std::vector<std::pair<std::string, std::string>> DossiersSites();
-// The index in CamerasSites of a camera name, -1.
-std::int32_t CameraSite(const std::string& nom);
-// The first channel 0..15 that shows the camera, -1.
-int VoieCamera(const std::string& nom);
+// The data folders of the sites of the model (the site's sub-folder in multi-site mode) with
+// their names.
+std::vector<std::pair<std::string, std::string>> DossiersSites(const TModeleSites& sites);
+// The index in the model's CamerasSites of a camera name, -1.
+std::int32_t CameraSite(const TModeleSites& sites, const std::string& nom);
+// The first channel 0..15 of the set that shows the camera, -1.
+int VoieCamera(TJeuVoies& voies, const std::string& nom);
 
 // Result lists: line i (empty when there is none), a new unchecked line, a check mark, the
 // selected line (the current one when none is selected).
@@ -50,8 +52,8 @@ QLabel* NouvelleEtiquette(QWidget* p, const char* nom, const std::string& t, int
 QListWidget* NouvelleListe(QWidget* p, const char* nom, int x, int y, int w, int h, bool multi);
 plat::dt::TDateTime DateDe(const QDateEdit* d);
 
-// The preview channel 16's newest decoded picture (a BMP file image), taken under its lock
-// before its flag is cleared; empty when no new one came.
-QByteArray PrendApercu();
+// The set's preview channel 16's newest decoded picture (a BMP file image), taken under its
+// lock before its flag is cleared; empty when no new one came.
+QByteArray PrendApercu(TJeuVoies& voies);
 
 }  // namespace recherche_outils
