@@ -919,7 +919,10 @@ TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
   int films = 0;
   for (const std::string camera : {"Entree", "Bureau"}) {
     SCOPED_TRACE(camera);
-    // The camera chosen in the list by its name, typed while the list has the focus.
+    // The camera chosen in the list by its first letter (no other camera of the demo starts
+    // with it), typed while the list has the focus: a whole name typed on a loaded machine
+    // may come slower than the list's keyboard search waits, which then starts again at each
+    // letter ("Bureau" ended on "Entree").
     const auto dialogue = FenetreEn(Position("ListeCamera").center());
     ASSERT_TRUE(dialogue.has_value());
     const auto deroulee = [&] {
@@ -931,7 +934,7 @@ TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
     ASSERT_TRUE(testing_support::WaitUntil(deroulee, programme_x11::kAttente));
     screen_.Key(*dialogue, 0xff1b);  // Escape: the list closed, the focus stays
     ASSERT_TRUE(testing_support::WaitUntil([&] { return !deroulee(); }, programme_x11::kAttente));
-    screen_.Type(*dialogue, camera);
+    screen_.Type(*dialogue, camera.substr(0, 1));
     ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("ListeCamera") == camera; },
                                            programme_x11::kAttente))
         << Texte("ListeCamera");
