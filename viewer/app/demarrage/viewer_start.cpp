@@ -474,7 +474,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .AfficheLogoTuile = [&p](int tuile) { AfficheLogoTuile(p.Voies, tuile); },
       .AfficheImageConnexion = [&p](int tuile) { AfficheImageConnexion(p.Voies, p.Sites, tuile); },
       .EffaceAlarmesTuiles = [] { EffaceAlarmesTuiles(); },
-      .MajIconesTuiles = [&p] { MajIconesTuiles(p.Voies); },
+      .MajIconesTuiles = [&p] { MajIconesTuiles(p.Voies, p.JeuTuiles); },
       .ReinitTuile = [&p](int tuile,
                           bool effacePlan) { ReinitTuile(p.Voies, p.Sites, tuile, effacePlan); },
       // Maps, measure windows, multi-view windows, thumbnail, drop.
@@ -622,7 +622,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // The DirectX display path.
       .AffichageDirectX = true,
       .AffichageDirectXPossible = AffichageDirectXPossible,
-      .ConstruitGraphesDirectX = [&p] { ConstruitGraphesDirectX(p.JeuTuiles, p.Sites); },
+      .ConstruitGraphesDirectX = [&p] { ConstruitGraphesDirectX(p); },
       .ArreteGraphesDirectX = [&p] { ArreteGraphesDirectX(p.JeuTuiles); },
       .TailleControleTuile =
           [&p](int tuile, int& largeur, int& hauteur) {
@@ -668,7 +668,7 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer(ProprietairesDuProcessus());
   InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
-  InstalleOutilsViewer(ProprietairesDuProcessus().JeuTuiles);
+  InstalleOutilsViewer(ProprietairesDuProcessus());
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw
   // with the tiles.
