@@ -75,7 +75,8 @@ void TDemarrageLecteur::CreeThreads() {
   TLectureMagneto& lecture = proprietaires_.Lecture;
   threads_.Lecteur.reset(
       plat::NewThread<Th_Lecteur_Magneto>(false, 0, voies, lecture, film_, sortie));
-  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, voies, EnvironnementSonParDefaut));
+  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, voies, proprietaires_.Delais.DelaisSonSortie,
+                                             EnvironnementSonParDefaut));
   threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(
       false, 0, voies, lecture, proprietaires_.Sites, proprietaires_.Delais, environnement));
   threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(

@@ -93,8 +93,7 @@ class Th_VisuAff : public plat::Thread {
   // voies: the channel set whose record voie the thread shows; tuiles: the tile set whose
   // icon generation it follows; sites: the site model whose tile count it reads.
   Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, const TTuiles& tuiles, TModeleSites& sites,
-             TModulesAffichage modules,
-             const DelaisAffichage& delais = DelaisViewer.DelaisAffichageVisu);
+             TModulesAffichage modules, const DelaisAffichage& delais);
   ~Th_VisuAff() override;
 
   int Voie() const { return voie_; }

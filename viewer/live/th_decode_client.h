@@ -133,8 +133,7 @@ class TH_DecodeClient : public plat::Thread {
   // threads' tables where it finds its channel's transport thread (the start-up's channel set
   // and ThreadsDirect).
   TH_DecodeClient(bool suspendu, int voie, TJeuVoies& voies, TThreadsDirect& threadsDirect,
-                  TModulesDecodage modules,
-                  const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
+                  TModulesDecodage modules, const DelaisDecodage& delais,
                   const DecodeursVideo& decodeurs = DecodeursExterieurs());
   ~TH_DecodeClient() override;
 

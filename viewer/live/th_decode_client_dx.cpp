@@ -27,8 +27,8 @@ void CompteImage(TVoie& v) {
 TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies, TTuiles& tuiles,
                                      TThreadsDirect& threadsDirect, TModulesDecodage modules,
                                      TModulesDirectX directX, const DelaisDecodage& delais,
-                                     const DecodeursVideo& decodeurs,
-                                     const DelaisRemiseDirectX& remise)
+                                     const DelaisRemiseDirectX& remise,
+                                     const DecodeursVideo& decodeurs)
     : TH_DecodeClient(suspendu, voie, voies, threadsDirect, std::move(modules), delais, decodeurs),
       tuiles_(tuiles),
       directX_(std::move(directX)),

@@ -28,10 +28,9 @@ class TH_DecodeClientDX : public TH_DecodeClient {
   // graph change mark; directX: the accelerated display's graph changes and zoom window.
   TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies, TTuiles& tuiles,
                     TThreadsDirect& threadsDirect, TModulesDecodage modules,
-                    TModulesDirectX directX,
-                    const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
-                    const DecodeursVideo& decodeurs = DecodeursExterieurs(),
-                    const DelaisRemiseDirectX& remise = DelaisViewer.DelaisRemiseDX);
+                    TModulesDirectX directX, const DelaisDecodage& delais,
+                    const DelaisRemiseDirectX& remise,
+                    const DecodeursVideo& decodeurs = DecodeursExterieurs());
   ~TH_DecodeClientDX() override;
 
   // For the tests: pictures handed over, to the tile and to the zoom window.

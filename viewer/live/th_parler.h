@@ -40,8 +40,7 @@ std::string EnteteParler(const std::string& chemin, const std::string& hote,
 class Th_Parler : public plat::Thread {
  public:
   // demande: the talk request it follows (DemandeParler), read under the talk lock.
-  Th_Parler(bool suspendu, TDemandeParler& demande,
-            const DelaisParler& delais = DelaisViewer.DelaisParlerDefaut);
+  Th_Parler(bool suspendu, TDemandeParler& demande, const DelaisParler& delais);
   ~Th_Parler() override;
 
   bool Parle() const { return parle_; }

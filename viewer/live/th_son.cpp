@@ -13,8 +13,8 @@ EnvironnementSon EnvironnementSonParDefaut() {
   return {};
 }
 
-TH_Son::TH_Son(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementSon environnement,
-               const DelaisSon& delais)
+TH_Son::TH_Son(bool suspendu, int voie, TJeuVoies& voies, const DelaisSon& delais,
+               LecteurEnvironnementSon environnement)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),

@@ -40,9 +40,10 @@ class TH_Son : public plat::Thread {
   static constexpr std::int32_t kBlocTempsReel = 1000;  // 125 ms blocks in real-time mode
 
   // voies: the channel set whose record voie holds the sound to play (the viewer's start-up's
-  // or the player's).
-  TH_Son(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementSon environnement,
-         const DelaisSon& delais = DelaisViewer.DelaisSonSortie);
+  // or the player's); delais: its waits. The owners come first, as the playback module's
+  // factories hand them, then the reader of the program's values.
+  TH_Son(bool suspendu, int voie, TJeuVoies& voies, const DelaisSon& delais,
+         LecteurEnvironnementSon environnement);
   ~TH_Son() override;
 
   int Voie() const { return voie_; }

@@ -20,8 +20,7 @@ class TH_TranspClientSon : public plat::Thread {
   // voies: the channel set whose record voie holds the sound (the start-up's);
   // environnement: the live transport's values (the recorder's video port).
   TH_TranspClientSon(bool suspendu, int voie, TJeuVoies& voies,
-                     LecteurEnvironnementTransport environnement,
-                     const DelaisSonTransport& delais = DelaisViewer.DelaisSonTransportDefaut);
+                     LecteurEnvironnementTransport environnement, const DelaisSonTransport& delais);
   ~TH_TranspClientSon() override;
 
   int Voie() const { return voie_; }

@@ -58,8 +58,7 @@ class TH_TransportClient : public plat::Thread {
 
   // voies: the channel set whose record voie the thread follows (the start-up's).
   TH_TransportClient(bool suspendu, int voie, TJeuVoies& voies,
-                     LecteurEnvironnementTransport environnement,
-                     const DelaisTransport& delais = DelaisViewer.DelaisTransportClient);
+                     LecteurEnvironnementTransport environnement, const DelaisTransport& delais);
   ~TH_TransportClient() override;
 
   int Voie() const { return voie_; }

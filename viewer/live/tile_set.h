@@ -9,11 +9,11 @@
 // and playback threads, and the graph change mark, set and cleared only while VerrouDirectX is
 // held. The members a thread reads are atomic; the others are the main thread's.
 //
-// The tiles-changed notice (TAvisTuiles, Tuiles.Avis): the routines that change what a tile
+// The tiles-changed notice (TAvisTuiles, the set's Avis): the routines that change what a tile
 // shows, its picture's place, the layout or the live/playback mode announce it; the features
 // that follow the tiles (the playback panel, the maps, the measure windows, the thumbnail, the
 // joystick's tile list) listen to it. Main thread only: a thread that must learn of a change
-// reads a flag that its feature's listener sets (Tuiles.MosaiqueModifiee).
+// reads a flag that its feature's listener sets (the set's MosaiqueModifiee).
 //
 // A leaf: no Qt, no window; the live threads and the window's features include it alike.
 #pragma once

@@ -223,16 +223,16 @@ TEST_F(PlanTuile, SwitchAndPushButtonsQueueTheirOutputCommands) {
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOn));
   JeuVoies[1].DemandeIO = 0;
   Horloge = 5003;
-  RelachePoussoirsPlan(Tuiles, ModeleSites, Horloge);
+  RelachePoussoirsPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(JeuVoies[1].DemandeIO, 0);
   Horloge = 5004;
-  RelachePoussoirsPlan(Tuiles, ModeleSites, Horloge);
+  RelachePoussoirsPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(JeuVoies[1].DemandeIO, 1);
   EXPECT_EQ(JeuVoies[1].EtatIO, 0);
   EXPECT_EQ(p.Commandes[1].Enfonce, 0);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOff));
   JeuVoies[1].DemandeIO = 0;
-  RelachePoussoirsPlan(Tuiles, ModeleSites, Horloge);
+  RelachePoussoirsPlan(ProprietairesDuProcessus(), Horloge);
   EXPECT_EQ(JeuVoies[1].DemandeIO, 0);
 
   // A button index past the map's buttons does nothing.

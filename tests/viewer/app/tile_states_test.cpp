@@ -138,7 +138,7 @@ TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
     JeuVoies[t].NbMesures = 1;
   }
   CopieTexte(JeuVoies[5].NomCamera, "Parking");  // a name without a camera
-  MajIconesTuiles(JeuVoies);
+  MajIconesTuiles(JeuVoies, Tuiles);
   EXPECT_EQ(fenetre_.listesVidees, 1);
   EXPECT_EQ(JeuVoies[2].SonActif, 0);
   struct Cas {
@@ -164,7 +164,7 @@ TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
   }
   // In playback the recording and photo icons go.
   Etat.ModeLive = 0;
-  MajIconesTuiles(JeuVoies);
+  MajIconesTuiles(JeuVoies, Tuiles);
   EXPECT_FALSE(Montre(0, TElementTuile::NoRec));
   EXPECT_FALSE(Montre(0, TElementTuile::Photo));
 }
@@ -255,7 +255,7 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   JeuVoies[2].TuilePlan = JeuVoies[2].ChargerPlan = 1;
   CopieTexte(JeuVoies[2].CheminPlan, Dossiers.RepDonnees + "/plan.bmp");
   // Nobody logged in: the live tiles lose their cameras; the map tile loads its picture.
-  NettoieTuiles(JeuVoies, ModeleSites);
+  NettoieTuiles(ProprietairesDuProcessus());
   EXPECT_EQ(JeuVoies[0].NomCamera[0], '\0');
   EXPECT_EQ(JeuVoies[1].NomCamera[0], '\0');
   EXPECT_EQ(Couleur(0), QColor(0, 0, 0));
@@ -266,14 +266,14 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   ModeleSites.ConnexionAnonyme = 1;
   Camera(0, "Entree", "10.0.0.1");
   JeuVoies[0].DirectActif = 1;
-  NettoieTuiles(JeuVoies, ModeleSites);
+  NettoieTuiles(ProprietairesDuProcessus());
   EXPECT_STREQ(JeuVoies[0].NomCamera, "Entree");
   // In playback a tile keeps the camera it holds and its picture.
   ModeleSites.ConnexionAnonyme = 0;
   Etat.ModeLive = 0;
   JeuVoies[0].DirectActif = 0;
   const int avant = fenetre_.images[0]->NbChargements();
-  NettoieTuiles(JeuVoies, ModeleSites);
+  NettoieTuiles(ProprietairesDuProcessus());
   EXPECT_STREQ(JeuVoies[0].NomCamera, "Entree");
   EXPECT_EQ(fenetre_.images[0]->NbChargements(), avant);
 }

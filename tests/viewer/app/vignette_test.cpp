@@ -189,7 +189,7 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   DelaisViewer.DelaisTransportClient.AttenteDonnees = 5;
   DelaisViewer.DelaisDecodageClient.Demarrage = 0;
   DelaisViewer.DelaisDecodageClient.PremierPassage = 20;
-  // The program's decoding thread, as if the start-up were over.
+  // The program's decoding thread, as if the start-up were over, on the window's owners.
   TModulesDecodage decodage = ModulesDecodageViewer();
   decodage.Environnement = [] {
     EnvironnementDecodage e;
@@ -197,8 +197,10 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
     e.ModeLive = true;
     return e;
   };
+  const TProprietaires& p = fenetre_->Proprietaires();
   ThreadsDirect.ThDecode[kVoieVignette] = plat::NewThread<TH_DecodeClientDX>(
-      false, kVoieVignette, JeuVoies, Tuiles, ThreadsDirect, decodage, ModulesDirectXViewer(Tuiles));
+      false, kVoieVignette, p.Voies, p.JeuTuiles, ThreadsDirect, decodage,
+      ModulesDirectXViewer(p.JeuTuiles), p.Delais.DelaisDecodageClient, p.Delais.DelaisRemiseDX);
   ASSERT_NE(FabriqueThreadViewer(TThreadViewer::TransportClient).Cree(false, kVoieVignette),
             nullptr);
 

@@ -28,6 +28,7 @@
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
@@ -50,11 +51,21 @@ bool Attend(const std::function<bool()>& pred) {
   return testing_support::WaitWithEvents(pred);
 }
 
+// The owners the threads are handed: the tests' own, never the process's (each case makes
+// its channels' locks and records fresh, and closes the locks at its end).
+testing_support::HarnaisThreads& Harnais() {
+  static testing_support::HarnaisThreads harnais;
+  return harnais;
+}
+TJeuVoies& Voies() {
+  return Harnais().Voies();
+}
+
 template <class F>
 auto SousVerrou(int voie, F f) {
-  EXPECT_EQ(JeuVoies.Verrou(voie), 0);
-  auto r = f(JeuVoies[voie]);
-  JeuVoies.Libere(voie);
+  EXPECT_EQ(Voies().Verrou(voie), 0);
+  auto r = f(Voies()[voie]);
+  Voies().Libere(voie);
   return r;
 }
 
@@ -176,9 +187,9 @@ class Decodage : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(getcwd(ancien_, sizeof ancien_), ancien_);
     ASSERT_EQ(chdir(dossier_.Dir().c_str()), 0);
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
+    Harnais().CreeVerrous();
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
+    Voies().InitialiseVoies();
     ArretGeneral = 0;
     ChargeDirect.ChargeCpuProcessus = 0;
     // The tests feed their streams faster than a camera sends them, so their backlogs are
@@ -194,9 +205,10 @@ class Decodage : public ::testing::Test {
     for (int n : {kVoie, kVoieVignette}) {
       // Never started: only its buffer.
       ThreadsDirect.ThTransport[n] = new TH_TransportClient(
-          true, n, JeuVoies, [] { return EnvironnementTransportParDefaut(ModeleSites); });
-      JeuVoies[n].TamponImage = imageVoie_;
-      JeuVoies[n].ImageDirect = imageVoie_;
+          true, n, Voies(), [] { return EnvironnementTransportParDefaut(Harnais().Sites()); },
+          Harnais().Delais().DelaisTransportClient);
+      Voies()[n].TamponImage = imageVoie_;
+      Voies()[n].ImageDirect = imageVoie_;
     }
   }
 
@@ -210,7 +222,7 @@ class Decodage : public ::testing::Test {
     // The thresholds back at the viewer's own (the decision cases read them).
     ChargeDirect.SeuilsDelestageDirect = SeuilsDelestage{};
     ChargeDirect.ChargeCpuProcessus = 0;
-    FermeVerrous(JeuVoies);
+    FermeVerrous(Voies());
     ASSERT_EQ(chdir(ancien_), 0);
   }
 
@@ -230,7 +242,7 @@ class Decodage : public ::testing::Test {
       v.EmplacementAffichage = voie == kVoieVignette ? -1 : 5;
       return 0;
     });
-    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, JeuVoies, ThreadsDirect, Modules(),
+    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, Voies(), ThreadsDirect, Modules(),
                                                    delais_, d));
   }
 
@@ -243,7 +255,7 @@ class Decodage : public ::testing::Test {
       t->RemplissageReception += static_cast<std::int32_t>(n);
       return 0;
     });
-    JeuVoies.SignaleOctets(voie_);  // as the transport thread does after a read
+    Voies().SignaleOctets(voie_);  // as the transport thread does after a read
     return Attend(
         [&] { return SousVerrou(voie_, [&](TVoie&) { return t->RemplissageReception; }) == 0; });
   }
@@ -331,14 +343,14 @@ class AffichageTest {
     std::vector<std::uint8_t> copie;
     while (!fin_) {
       bool nouvelle = false;
-      if (JeuVoies.Verrou(voie_) == 0) {
-        TVoie& v = JeuVoies[voie_];
+      if (Voies().Verrou(voie_) == 0) {
+        TVoie& v = Voies()[voie_];
         nouvelle = v.NouvelleImageDirect != 0;
         if (nouvelle) {
           copie.assign(v.ImageDirect, v.ImageDirect + v.LongueurImageDirect);
           v.NouvelleImageDirect = 0;
         }
-        JeuVoies.Libere(voie_);
+        Voies().Libere(voie_);
       }
       if (nouvelle) {
         VerifieImage(copie.data(), static_cast<std::int32_t>(copie.size()));
@@ -389,15 +401,15 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
     std::vector<std::uint8_t> copie;
     while (!fin) {
       std::int32_t longueur = 0;
-      if (JeuVoies.Verrou(voie_) == 0) {
-        TVoie& v = JeuVoies[voie_];
+      if (Voies().Verrou(voie_) == 0) {
+        TVoie& v = Voies()[voie_];
         const bool nouvelle = v.NouvelleImageDirect != 0;
         if (nouvelle) {
           longueur = v.LongueurImageDirect;
           copie.assign(v.ImageDirect, v.ImageDirect + longueur);
           v.NouvelleImageDirect = 0;
         }
-        JeuVoies.Libere(voie_);
+        Voies().Libere(voie_);
         if (nouvelle) {
           VerifieImage(copie.data(), longueur);
           ++images;
@@ -429,7 +441,7 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
   fin = true;
   consommateur.join();
   EXPECT_TRUE(SousVerrou(voie_, [](TVoie& v) { return v.DecodeurDirectOuvert == 1; }));
-  EXPECT_GE(std::atomic_ref<std::int32_t>(JeuVoies[voie_].NbImagesMesure).load(), images.load());
+  EXPECT_GE(std::atomic_ref<std::int32_t>(Voies()[voie_].NbImagesMesure).load(), images.load());
   EXPECT_EQ(SousVerrou(voie_, [](TVoie& v) { return v.Defaut; }), 0);
 
   // Idle: the slot closes and nothing stays published.
@@ -475,7 +487,7 @@ TEST_F(Decodage, MotionJpegTileRecordsSizeWithoutPublishing) {
   Demarre(kVoie, kCodecMjpeg);
   ASSERT_TRUE(Alimente(flux));
   EXPECT_TRUE(Attend(
-      [&] { return std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load() >= 20; }));
+      [&] { return std::atomic_ref<std::int32_t>(Voies()[kVoie].NbImagesMesure).load() >= 20; }));
   SousVerrou(kVoie, [](TVoie& v) {
     EXPECT_EQ(v.LargeurJPEGDirect, 320);
     EXPECT_EQ(v.HauteurJPEGDirect, 240);
@@ -554,7 +566,7 @@ TEST_F(Decodage, AFreshConnectionsFirstIntakeOverTheLimitKeepsItsKeyPicture) {
   ASSERT_TRUE(Alimente(flux));
   // One key picture at the start only: pictures shown at all mean it was kept.
   EXPECT_TRUE(Attend(
-      [&] { return std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load() >= 5; }));
+      [&] { return std::atomic_ref<std::int32_t>(Voies()[kVoie].NbImagesMesure).load() >= 5; }));
   EXPECT_EQ(Journal().find("PURGE BUFFER PLEIN"), std::string::npos);
 }
 
@@ -577,15 +589,15 @@ TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
   std::atomic<bool> fin{false};
   std::thread affichage([&] {
     while (!fin) {
-      const std::uint64_t vu = JeuVoies.Compte(kVoie);
-      if (JeuVoies.Verrou(kVoie) == 0) {
-        if (JeuVoies[kVoie].NouvelleImageDirect != 0) {
-          JeuVoies[kVoie].NouvelleImageDirect = 0;
+      const std::uint64_t vu = Voies().Compte(kVoie);
+      if (Voies().Verrou(kVoie) == 0) {
+        if (Voies()[kVoie].NouvelleImageDirect != 0) {
+          Voies()[kVoie].NouvelleImageDirect = 0;
           ++montrees;
         }
-        JeuVoies.Libere(kVoie);
+        Voies().Libere(kVoie);
       }
-      JeuVoies.Attend(kVoie, vu, 50, {});
+      Voies().Attend(kVoie, vu, 50, {});
     }
   });
   // As the transport thread delivers a connection's waiting bytes: a chunk at a time, each as
@@ -596,7 +608,7 @@ TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
   EXPECT_TRUE(Attend([&] { return montrees >= 49; }));
   fin = true;
   affichage.join();
-  EXPECT_EQ(std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load(), 49);
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(Voies()[kVoie].NbImagesMesure).load(), 49);
   EXPECT_EQ(montrees, 49);
   EXPECT_EQ(Journal().find("PURGE"), std::string::npos);
   EXPECT_EQ(Journal().find("age Dispo"), std::string::npos);
@@ -613,7 +625,7 @@ TEST_F(Decodage, IdleChannelWaitsUntilItIsWanted) {
     v.CodecDirect = kCodecH264;
     return v.DirectActif = 0;
   });
-  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, JeuVoies, ThreadsDirect, Modules(),
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, Voies(), ThreadsDirect, Modules(),
                                                  delais_, DecodeursFaux()));
   ASSERT_TRUE(Attend([&] { return thread_->NbPasses() >= 1; }));
   // Its own pass settles the record (flags cleared) once; then nothing moves.
@@ -642,7 +654,7 @@ TEST_F(Decodage, AtRestAPlaybackPictureIsLeftToTheDisplay) {
     v.CodecDirect = kCodecH264;
     return v.DirectActif = 0;
   });
-  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, JeuVoies, ThreadsDirect, Modules(),
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, Voies(), ThreadsDirect, Modules(),
                                                  delais_, DecodeursFaux()));
   auto auRepos = [&] {
     return testing_support::WaitUntil([&] {
@@ -1022,7 +1034,7 @@ TEST_F(Decodage, ABusyMachineStopsNoPicture) {
   const MachineOccupee occupee;
   ASSERT_GE(occupee.Fils(), 1u);
   ChargeDirect.ChargeCpuProcessus = -1;
-  std::unique_ptr<Th_Cpu_Visu> compteur(plat::NewThread<Th_Cpu_Visu>(false, JeuVoies));
+  std::unique_ptr<Th_Cpu_Visu> compteur(plat::NewThread<Th_Cpu_Visu>(false, Voies()));
   delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
   Demarre(kVoie, kCodecH264);
   // The meter's first figure is its reference; from its second on the readers see what it
@@ -1086,7 +1098,7 @@ TEST_F(Decodage, ABacklogGoesDownToItsNewestKeyPicture) {
   EXPECT_TRUE(Attend([&] { return affichage.Images() >= 4 + 9; })) << Etat();
   EXPECT_EQ(thread_->NbDelestages(), 1);
   EXPECT_NE(Journal().find("CPU : Purge urgente"), std::string::npos);
-  EXPECT_EQ(JeuVoies[kVoie].NbImagesMesure, 4 + 9);
+  EXPECT_EQ(Voies()[kVoie].NbImagesMesure, 4 + 9);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1110,7 +1122,7 @@ TEST_F(Decodage, WaitsForStartUpAndEndsOnStopFlag) {
 
 TEST_F(Decodage, ChannelOutsideRangeEndsAtOnce) {
   std::unique_ptr<TH_DecodeClient> t(plat::NewThread<TH_DecodeClient>(
-      false, 17, JeuVoies, ThreadsDirect, ModulesDecodageMuets(), DelaisCourts()));
+      false, 17, Voies(), ThreadsDirect, ModulesDecodageMuets(), DelaisCourts()));
   EXPECT_TRUE(Attend([&] { return t->Finished(); }));
 }
 
@@ -1178,7 +1190,8 @@ TEST(MesureCpu, ThreadPublishesTheFigureAndStops) {
   Temps t;
   DelaisCpu d;
   d.Periode = d.PeriodeRepos = 1;
-  std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, JeuVoies, d, SourceDe(t)));
+  testing_support::HarnaisThreads h;
+  std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, h.Voies(), d, SourceDe(t)));
   EXPECT_TRUE(Attend([] { return ChargeDirect.ChargeCpuProcessus.load() == 0.0; }));
   th->Terminate();
   EXPECT_TRUE(Attend([&] { return th->Finished(); }));

@@ -15,6 +15,7 @@
 
 #include "suite/rotating_log.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "tests/viewer/live/directx_fixture.h"
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/core/channel_set.h"
@@ -54,10 +55,8 @@ class RemiseDirectX : public ::testing::Test {
     ASSERT_TRUE(registre_.ok);
     ASSERT_EQ(getcwd(ancien_, sizeof ancien_), ancien_);
     ASSERT_EQ(chdir(inst_.Dir().c_str()), 0);
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
     ASSERT_TRUE(CreeVerrouDirectX());
-    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     ChargeDirect.ChargeCpuProcessus = 0;
     LogActifRedirorurazur = true;
@@ -68,15 +67,16 @@ class RemiseDirectX : public ::testing::Test {
     }
     // Never started: its buffer.
     ThreadsDirect.ThTransport[kVoie] = new TH_TransportClient(
-        true, kVoie, JeuVoies, [] { return EnvironnementTransportParDefaut(ModeleSites); });
+        true, kVoie, voies, [this] { return EnvironnementTransportParDefaut(h.Sites()); },
+        h.Delais().DelaisTransportClient);
     Changements.clear();
 
     fenetre_.resize(400, 300);
-    controle_ = new TQSDirectX2(&fenetre_, DelaisViewer);
+    controle_ = new TQSDirectX2(&fenetre_, h.Delais());
     controle_->CreateGraph();
-    zoom_ = new TQSDirectX2(&fenetre_, DelaisViewer);
+    zoom_ = new TQSDirectX2(&fenetre_, h.Delais());
     zoom_->CreateGraph();
-    Tuiles.ControlesDirectX[kTuile] = controle_;
+    h.JeuTuiles().ControlesDirectX[kTuile] = controle_;
     // What the tile routines do, as far as the thread sees it.
     directX_.ReconnecteGraphe = [this](bool activer, int tuile, std::int32_t codec) {
       EXPECT_TRUE(plat::IsMainThread());
@@ -96,44 +96,40 @@ class RemiseDirectX : public ::testing::Test {
 
   void TearDown() override {
     thread_.reset();
-    Tuiles.ControlesDirectX[kTuile] = nullptr;
-    Tuiles.ControleZoomDirectX = nullptr;
     delete ThreadsDirect.ThTransport[kVoie];
     ThreadsDirect.ThTransport[kVoie] = nullptr;
-    DelaisViewer.DelaisControleDirectX = DelaisDirectX{};
     LogActifRedirorurazur = false;
-    FermeVerrous(JeuVoies);
+    FermeVerrous(voies);
     ASSERT_EQ(chdir(ancien_), 0);
   }
 
   void Demarre(std::int32_t codec) {
-    ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
-    JeuVoies[kVoie].CodecDirect = codec;
-    JeuVoies[kVoie].DirectActif = 1;
-    JeuVoies[kVoie].EmplacementAffichage = kTuile;
-    JeuVoies.Libere(kVoie);
+    ASSERT_EQ(voies.Verrou(kVoie), 0);
+    voies[kVoie].CodecDirect = codec;
+    voies[kVoie].DirectActif = 1;
+    voies[kVoie].EmplacementAffichage = kTuile;
+    voies.Libere(kVoie);
     DelaisDecodage d;
     d.Demarrage = d.AttenteDemarrage = d.Passe = d.Repos = 1;
     d.PremierPassage = 1;
     d.Destructeur = 0;
     TModulesDecodage modules = ModulesDecodageMuets();
     modules.Environnement = &LitEnv;
-    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, JeuVoies, Tuiles, ThreadsDirect,
-                                                     modules, directX_, d, DecodeursExterieurs(),
-                                                     remise_));
+    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, voies, h.JeuTuiles(),
+                                                     ThreadsDirect, modules, directX_, d, remise_));
   }
 
   // As the transport thread appends; waits until the decoding thread took the bytes.
   bool Alimente(const std::uint8_t* p, std::size_t n) {
     TH_TransportClient* t = ThreadsDirect.ThTransport[kVoie];
-    if (JeuVoies.Verrou(kVoie) != 0) return false;
+    if (voies.Verrou(kVoie) != 0) return false;
     std::memcpy(t->TamponReception + t->RemplissageReception, p, n);
     t->RemplissageReception += static_cast<std::int32_t>(n);
-    JeuVoies.Libere(kVoie);
+    voies.Libere(kVoie);
     return WaitWithEvents([&] {
-      if (JeuVoies.Verrou(kVoie) != 0) return false;
+      if (voies.Verrou(kVoie) != 0) return false;
       const bool pris = t->RemplissageReception == 0;
-      JeuVoies.Libere(kVoie);
+      voies.Libere(kVoie);
       return pris;
     });
   }
@@ -148,9 +144,9 @@ class RemiseDirectX : public ::testing::Test {
   }
 
   void Fixe(const std::function<void(TVoie&)>& f) {
-    ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
-    f(JeuVoies[kVoie]);
-    JeuVoies.Libere(kVoie);
+    ASSERT_EQ(voies.Verrou(kVoie), 0);
+    f(voies[kVoie]);
+    voies.Libere(kVoie);
   }
 
   std::string Journal() { return inst_.ReadFile("DecodeClient" + std::to_string(kVoie) + ".log"); }
@@ -161,6 +157,10 @@ class RemiseDirectX : public ::testing::Test {
     return dxtest::Flux(inst_, nom, "testsrc=size=320x240:rate=25", tout);
   }
 
+  // The owners the thread and the display controls are handed: the test's own, never the
+  // process's.
+  testing_support::HarnaisThreads h;
+  TJeuVoies& voies = h.Voies();
   testing_support::TempInstallation inst_;
   dxtest::Registre registre_{inst_};
   char ancien_[PATH_MAX] = {};
@@ -197,7 +197,7 @@ TEST_P(RemiseFlux, HandsEveryPictureToTheTilesGraph) {
   const CasFlux& c = GetParam();
   // Every picture must come through: the push source's thread may be late on a loaded
   // machine, and the hand-off's give-up time is the back-stop of a stuck graph only.
-  DelaisViewer.DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
+  h.Delais().DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
   const Octets flux = Flux(c.nom, c.options);
   ASSERT_FALSE(flux.empty());
   const auto images = dxtest::Images(flux, c.codec);
@@ -226,7 +226,7 @@ TEST_P(RemiseFlux, HandsEveryPictureToTheTilesGraph) {
   EXPECT_EQ(Changements[0].codec, c.codec);
   EXPECT_EQ(Stats(*controle_).width, 320);
   EXPECT_EQ(Stats(*controle_).height, 240);
-  EXPECT_GE(std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load(), 25);
+  EXPECT_GE(std::atomic_ref<std::int32_t>(voies[kVoie].NbImagesMesure).load(), 25);
   EXPECT_NE(Journal().find("DX : CONNEXION"), std::string::npos);
 
   Fixe([](TVoie& v) { v.DirectActif = 0; });
@@ -275,16 +275,16 @@ TEST_F(RemiseDirectX, AFaultDeactivatesTheGraphUntilElevenPassesWithData) {
   // Ten passes with data leave the fault; the eleventh clears it and the graph comes back.
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(Alimente(flux.data(), 100));
   EXPECT_EQ(Changements.size(), 2u);
-  ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
-  EXPECT_EQ(JeuVoies[kVoie].Defaut, 1);
-  JeuVoies.Libere(kVoie);
+  ASSERT_EQ(voies.Verrou(kVoie), 0);
+  EXPECT_EQ(voies[kVoie].Defaut, 1);
+  voies.Libere(kVoie);
   ASSERT_TRUE(Alimente(flux.data(), 100));
   ASSERT_TRUE(Alimente(flux.data(), flux.size()));
   ASSERT_TRUE(WaitWithEvents([&] { return Changements.size() >= 3; })) << Journal();
   EXPECT_TRUE(Changements[2].activer);
-  ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
-  EXPECT_EQ(JeuVoies[kVoie].Defaut, 0);
-  JeuVoies.Libere(kVoie);
+  ASSERT_EQ(voies.Verrou(kVoie), 0);
+  EXPECT_EQ(voies[kVoie].Defaut, 0);
+  voies.Libere(kVoie);
 }
 
 // The zoom window that starts following the tile gets the pictures from the next key
@@ -297,7 +297,7 @@ TEST_F(RemiseDirectX, TheZoomWindowGetsThePicturesFromTheNextKeyPicture) {
   ASSERT_FALSE(flux.empty());
   ASSERT_TRUE(zoom_->ConstruitGraph(kCodecDXH264));
   zoom_->Play();
-  Tuiles.ControleZoomDirectX = zoom_;
+  h.JeuTuiles().ControleZoomDirectX = zoom_;
   std::atomic<bool> suit{true};
   directX_.ZoomVisible = [&] { return suit.load(); };
   directX_.DerniereSourisTuile = [] { return kVoie + 1; };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "tests/viewer/live/tiles_fixture.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
@@ -27,8 +28,20 @@ namespace {
 using Octets = std::vector<std::uint8_t>;
 using tiles_test::Attend;
 using tiles_test::FenetreTuiles;
-using tiles_test::SousVerrou;
 using tiles_test::TuilesTest;
+
+// The owners the display and decoding threads are handed: the tests' own, never the
+// process's (the stand-in window's mosaic keeps the process's, as the window's tests do).
+testing_support::HarnaisThreads& Harnais() {
+  static testing_support::HarnaisThreads harnais;
+  return harnais;
+}
+
+// f(record of the harness's channel) under its lock.
+template <class F>
+auto SousVerrou(int voie, F f) {
+  return tiles_test::SousVerrou(Harnais().Voies(), voie, f);
+}
 
 void Ecrit32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -191,10 +204,14 @@ class Affichage : public TuilesTest {
  protected:
   void SetUp() override {
     TuilesTest::SetUp();
+    Harnais().CreeVerrous();
+    Harnais().Voies().InitialiseVoies();
+    Harnais().Sites().Vide();
+    Harnais().JeuTuiles() = TTuiles{};
     EnvAff = EnvironnementAffichage{};
     delais_.Demarrage = 0;
     delais_.IconesMjpeg = 1;
-    ModeleSites.NbTuiles = 1;
+    Harnais().Sites().NbTuiles = 1;
     SousVerrou(0, [](TVoie& v) {
       v.DirectActif = 1;
       v.CodecDirect = kCodecMpeg4;
@@ -204,11 +221,12 @@ class Affichage : public TuilesTest {
   }
   void TearDown() override {
     thread_.reset();
+    FermeVerrous(Harnais().Voies());
     TuilesTest::TearDown();
   }
   void Demarre() {
-    thread_.reset(
-        plat::NewThread<Th_VisuAff>(false, 0, JeuVoies, Tuiles, ModeleSites, modules_, delais_));
+    thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, Harnais().Voies(), Harnais().JeuTuiles(),
+                                              Harnais().Sites(), modules_, delais_));
   }
   // The values the thread reads and what it redraws besides its tile (taken when it is
   // made).
@@ -282,7 +300,7 @@ TEST_F(Affichage, CrowdedLayoutLeavesOutWhatTheScreenCannotTakeYet) {
   const std::uint8_t jaune[3] = {0, 0xFF, 0xFF};
   for (const int tuiles : {9, 4}) {
     SCOPED_TRACE(tuiles);
-    ModeleSites.NbTuiles = tuiles;
+    Harnais().Sites().NbTuiles = tuiles;
     const int prises = ImageTuile(0)->NbChargements();
     Demarre();
     for (int i = 1; i <= 6; ++i) {
@@ -335,7 +353,7 @@ TEST_F(Affichage, IdleOrOffScreenChannelsAreNotDrawn) {
   ASSERT_TRUE(Publie(Bmp(8, 8, kRouge, kRouge)));
   ASSERT_TRUE(Montrees(1, 1));
   // A channel at or above the layout's tile count is left alone, its flag untouched.
-  ModeleSites.NbTuiles = 0;
+  Harnais().Sites().NbTuiles = 0;
   images_.push_back(Bmp(8, 8, kRouge, kRouge));
   SousVerrou(0, [&](TVoie& v) {
     v.ImageDirect = images_.back().data();
@@ -511,7 +529,9 @@ class MotionJpeg : public Affichage {
       return v.CodecDirect = kCodecMjpeg;
     });
     // Never started: its channel and tile only.
-    decodeur_.reset(new TH_DecodeClient(true, 0, JeuVoies, ThreadsDirect, ModulesDecodageMuets()));
+    decodeur_.reset(new TH_DecodeClient(true, 0, Harnais().Voies(), ThreadsDirect,
+                                        ModulesDecodageMuets(),
+                                        Harnais().Delais().DelaisDecodageClient));
   }
   void TearDown() override {
     decodeur_.reset();
@@ -519,8 +539,9 @@ class MotionJpeg : public Affichage {
   }
   std::int32_t Traite(const Octets& o, std::int32_t& consomme) {
     std::int32_t longueur = 0;
-    return TraiteImageMJPEG(ModeleSites, *decodeur_, o.data(), static_cast<std::int32_t>(o.size()),
-                            nullptr, longueur, consomme, 0, EnvAff);
+    return TraiteImageMJPEG(Harnais().Sites(), *decodeur_, o.data(),
+                            static_cast<std::int32_t>(o.size()), nullptr, longueur, consomme, 0,
+                            EnvAff);
   }
   std::unique_ptr<TH_DecodeClient> decodeur_;
 };
@@ -561,7 +582,7 @@ TEST_F(MotionJpeg, ScaleFollowsTheTileAndTheQuality) {
 TEST_F(MotionJpeg, FluidityOneDrawsEveryOtherPictureButCountsAll) {
   FenetreTuiles f;
   EnvAff.FluiditeMjpeg = 1;
-  ModeleSites.NbTuiles = 0;  // below the tile threshold 1: no skipping of pictures
+  Harnais().Sites().NbTuiles = 0;  // below the tile threshold 1: no skipping of pictures
   const Octets jpeg = Jpeg(64, 48, 10, 200, 10);
   std::int32_t consomme = 0;
   for (int i = 0; i < 6; ++i) ASSERT_EQ(Traite(jpeg, consomme), 0);
@@ -589,15 +610,16 @@ TEST_F(MotionJpeg, ChannelOnNoTileConsumesWithoutDrawing) {
 }
 
 TEST_F(MotionJpeg, PreviewChannelGetsAHalfSizePicture) {
-  decodeur_.reset(
-      new TH_DecodeClient(true, kVoieVignette, JeuVoies, ThreadsDirect, ModulesDecodageMuets()));
+  decodeur_.reset(new TH_DecodeClient(true, kVoieVignette, Harnais().Voies(), ThreadsDirect,
+                                      ModulesDecodageMuets(),
+                                      Harnais().Delais().DelaisDecodageClient));
   const Octets jpeg = Jpeg(320, 240, 10, 10, 200);
   std::vector<std::uint8_t> image(kTailleImageDecodee);
   std::int32_t longueur = 0, consomme = 0;
-  ASSERT_EQ(
-      TraiteImageMJPEG(ModeleSites, *decodeur_, jpeg.data(), static_cast<std::int32_t>(jpeg.size()),
-                       image.data(), longueur, consomme, kTailleImageDecodee, EnvAff),
-      0);
+  ASSERT_EQ(TraiteImageMJPEG(Harnais().Sites(), *decodeur_, jpeg.data(),
+                             static_cast<std::int32_t>(jpeg.size()), image.data(), longueur,
+                             consomme, kTailleImageDecodee, EnvAff),
+            0);
   EXPECT_EQ(longueur, 54 + 160 * 120 * 3);
   std::int32_t w = 0, h = 0;
   ASSERT_TRUE(EnteteBmpValide(image.data(), longueur, w, h));

@@ -11,6 +11,7 @@
 
 #include "tests/support/local_listener.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
@@ -28,29 +29,36 @@ class Son : public ::testing::Test {
     // The test's own environment may lack the dummy driver setting: never a real card.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SonDirect.SortieAudioManuelle = true;
-    ASSERT_TRUE(JeuVoies.CreeVerrou(3));
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
     tamponVoie_.reset(new std::uint8_t[kTailleTamponSon]);
-    JeuVoies[3].TamponSon = tamponVoie_.get();
+    voies[3].TamponSon = tamponVoie_.get();
   }
   void TearDown() override {
     th_.reset();
-    JeuVoies[3].TamponSon = nullptr;
-    FermeVerrous(JeuVoies);
+    voies[3].TamponSon = nullptr;
+    FermeVerrous(voies);
   }
   void Remplit(std::int32_t n, std::uint8_t depuis = 0) {
     for (std::int32_t i = 0; i < n; ++i)
-      JeuVoies[3].TamponSon[i] = static_cast<std::uint8_t>(depuis + i);
-    JeuVoies[3].RemplissageSon = n;
+      voies[3].TamponSon[i] = static_cast<std::uint8_t>(depuis + i);
+    voies[3].RemplissageSon = n;
   }
+  // A change made to channel 3 under its lock, the way the viewer's writers make it.
+  void Change(const std::function<void(TVoie&)>& f) {
+    ASSERT_EQ(voies.Verrou(3), 0);
+    f(voies[3]);
+    voies.Libere(3);
+  }
+  // The owners the threads are handed: the test's own, never the process's.
+  testing_support::HarnaisThreads h;
+  TJeuVoies& voies = h.Voies();
   std::unique_ptr<std::uint8_t[]> tamponVoie_;
   std::unique_ptr<TH_Son> th_;
 };
 
 TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
-  AUDIO_OUT_Init(JeuVoies, 9, 16000);
-  AUDIO_OUT_Init(JeuVoies, 3, 16000);
+  AUDIO_OUT_Init(voies, 9, 16000);
+  AUDIO_OUT_Init(voies, 3, 16000);
   ASSERT_TRUE(AUDIO_OUT_Ouvert(9));
   EXPECT_EQ(+SonDirect.SortiesAudio[9].Format.wFormatTag, 7);
   EXPECT_EQ(+SonDirect.SortiesAudio[9].Format.nAvgBytesPerSec, 8000u);
@@ -75,7 +83,7 @@ TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
 }
 
 TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
-  th_.reset(new TH_Son(true, 3, JeuVoies, EnvironnementSonParDefaut));
+  th_.reset(new TH_Son(true, 3, voies, h.Delais().DelaisSonSortie, EnvironnementSonParDefaut));
   Remplit(4000);
   EnvironnementSon live;
   live.ModeLive = true;
@@ -83,17 +91,17 @@ TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
     th_->Recupere(live);
     EXPECT_EQ(th_->Tenus(), attendu);
   }
-  EXPECT_EQ(JeuVoies[3].RemplissageSon, 0);
+  EXPECT_EQ(voies[3].RemplissageSon, 0);
   for (int i = 0; i < 4000; ++i) ASSERT_EQ(th_->Tampon()[i], static_cast<std::uint8_t>(i));
 }
 
 TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
-  th_.reset(new TH_Son(true, 3, JeuVoies, EnvironnementSonParDefaut));
+  th_.reset(new TH_Son(true, 3, voies, h.Delais().DelaisSonSortie, EnvironnementSonParDefaut));
   const EnvironnementSon lecture;
   Remplit(16000);
-  JeuVoies[3].LectureActive = JeuVoies[3].SonDisponible = JeuVoies[3].SonActif = 1;
+  voies[3].LectureActive = voies[3].SonDisponible = voies[3].SonActif = 1;
   ASSERT_TRUE(th_->Passe());  // takes the 16,000 bytes and primes the double buffer
-  EXPECT_EQ(JeuVoies[3].RemplissageSon, 0);
+  EXPECT_EQ(voies[3].RemplissageSon, 0);
   EXPECT_EQ(th_->Tenus(), 0);
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 16000);
   Remplit(8000, 7);
@@ -109,14 +117,14 @@ TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
   Remplit(100);
   th_->Recupere(lecture);
   EXPECT_EQ(th_->Tenus(), 100);
-  JeuVoies[3].RelanceSon = 1;
+  voies[3].RelanceSon = 1;
   th_->Recupere(lecture);
   EXPECT_EQ(th_->Tenus(), 0);
-  EXPECT_EQ(JeuVoies[3].RelanceSon, 0);
+  EXPECT_EQ(voies[3].RelanceSon, 0);
 }
 
 TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
-  th_.reset(new TH_Son(true, 3, JeuVoies, EnvironnementSonParDefaut));
+  th_.reset(new TH_Son(true, 3, voies, h.Delais().DelaisSonSortie, EnvironnementSonParDefaut));
   EnvironnementSon tempsReel;
   tempsReel.SonTempsReel = true;
   Remplit(3000);
@@ -124,13 +132,6 @@ TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
   th_->EcritBloc(tempsReel);
   EXPECT_EQ(th_->Tenus(), 0);
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);
-}
-
-// A change made to channel 3 under its lock, the way the viewer's writers make it.
-void Change(const std::function<void(TVoie&)>& f) {
-  ASSERT_EQ(JeuVoies.Verrou(3), 0);
-  f(JeuVoies[3]);
-  JeuVoies.Libere(3);
 }
 
 // The sound threads follow a count of their own: a tile that shows pictures without sound
@@ -160,14 +161,14 @@ TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
       {"playback", [](TVoie& v) { v.LectureActive = 1; }, true, true},
   };
   for (const Cas& c : cas) {
-    const std::uint64_t son = JeuVoies.CompteSon(3), voie = JeuVoies.Compte(3);
+    const std::uint64_t son = voies.CompteSon(3), voie = voies.Compte(3);
     Change(c.change);
-    EXPECT_EQ(JeuVoies.CompteSon(3) != son, c.son) << c.nom;
-    EXPECT_EQ(JeuVoies.Compte(3) != voie, c.voie) << c.nom;
+    EXPECT_EQ(voies.CompteSon(3) != son, c.son) << c.nom;
+    EXPECT_EQ(voies.Compte(3) != voie, c.voie) << c.nom;
   }
-  const std::uint64_t son = JeuVoies.CompteSon(3);
+  const std::uint64_t son = voies.CompteSon(3);
   Change([](TVoie&) {});  // a release that changed nothing
-  EXPECT_EQ(JeuVoies.CompteSon(3), son);
+  EXPECT_EQ(voies.CompteSon(3), son);
 }
 
 std::atomic<int> PortVideoSon{0};
@@ -196,8 +197,8 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
   sortie.Demarrage = 0;
   sortie.Repos = 10 * testing_support::kLongWaitMs;
   std::unique_ptr<TH_TranspClientSon> transp(
-      plat::NewThread<TH_TranspClientSon>(false, 3, JeuVoies, EnvironnementPortSon, transport));
-  th_.reset(plat::NewThread<TH_Son>(false, 3, JeuVoies, EnvironnementSonParDefaut, sortie));
+      plat::NewThread<TH_TranspClientSon>(false, 3, voies, EnvironnementPortSon, transport));
+  th_.reset(plat::NewThread<TH_Son>(false, 3, voies, sortie, EnvironnementSonParDefaut));
   // Sound not wanted: no connection (and time for both threads to fall asleep).
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
                                            [&] { return recorder.Connected(); }));
@@ -214,10 +215,10 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
     std::memset(v.TamponSon, 0x22, 4000);
     v.RemplissageSon = 4000;
   });
-  ASSERT_TRUE(testing_support::WaitUntil([] {
-    if (JeuVoies.Verrou(3) != 0) return false;
-    const bool pris = JeuVoies[3].RemplissageSon == 0;
-    JeuVoies.Libere(3);
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    if (voies.Verrou(3) != 0) return false;
+    const bool pris = voies[3].RemplissageSon == 0;
+    voies.Libere(3);
     return pris;
   }));
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);

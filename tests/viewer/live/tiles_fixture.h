@@ -104,17 +104,23 @@ inline bool Attend(const std::function<bool()>& cond, int ms = testing_support::
   return testing_support::WaitWithEvents(cond, std::chrono::milliseconds(ms));
 }
 
+// f(record) of a channel of that set under its lock.
 template <class F>
-auto SousVerrou(int voie, F f) {
-  EXPECT_EQ(JeuVoies.Verrou(voie), 0);
-  if constexpr (std::is_void_v<decltype(f(JeuVoies[voie]))>) {
-    f(JeuVoies[voie]);
-    JeuVoies.Libere(voie);
+auto SousVerrou(TJeuVoies& voies, int voie, F f) {
+  EXPECT_EQ(voies.Verrou(voie), 0);
+  if constexpr (std::is_void_v<decltype(f(voies[voie]))>) {
+    f(voies[voie]);
+    voies.Libere(voie);
   } else {
-    auto r = f(JeuVoies[voie]);
-    JeuVoies.Libere(voie);
+    auto r = f(voies[voie]);
+    voies.Libere(voie);
     return r;
   }
+}
+// The same on the process's channel set, which the mosaic is bound with.
+template <class F>
+auto SousVerrou(int voie, F f) {
+  return SousVerrou(JeuVoies, voie, f);
 }
 
 // Locks, free channels, an empty site model and no pauses.

@@ -198,15 +198,18 @@ class FenetreLive : public ::testing::Test {
     // The tiles already hold their logo and connection pictures: the streams' pictures come
     // on top of those.
     for (int t = 0; t < kNbTuilesMax; ++t) chargementsAvant_[t] = ImageTuile(t)->NbChargements();
-    // The program's decoding threads, as if the start-up were over.
+    // The program's decoding threads, as if the start-up were over, on the window's owners.
     TModulesDecodage decodage = ModulesDecodageViewer();
     decodage.Environnement = EnvDecodage;
+    const TProprietaires& p = fenetre_->Proprietaires();
     for (int v = 0; v < static_cast<int>(flux.size()); ++v) {
       for (TThreadViewer type :
            {TThreadViewer::TransportClient, TThreadViewer::DecodeClient, TThreadViewer::VisuAff}) {
         if (type == TThreadViewer::DecodeClient) {
           ThreadsDirect.ThDecode[v] = plat::NewThread<TH_DecodeClientDX>(
-              false, v, JeuVoies, Tuiles, ThreadsDirect, decodage, ModulesDirectXViewer(Tuiles));
+              false, v, p.Voies, p.JeuTuiles, ThreadsDirect, decodage,
+              ModulesDirectXViewer(p.JeuTuiles), p.Delais.DelaisDecodageClient,
+              p.Delais.DelaisRemiseDX);
         } else if (FabriqueThreadViewer(type).Cree(false, v) == nullptr) {
           return false;
         }

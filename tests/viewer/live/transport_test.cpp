@@ -11,6 +11,7 @@
 
 #include "recorder_peer.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -55,7 +56,7 @@ class Transport : public ::testing::Test {
   }
   void TearDown() override {
     thread.reset();
-    FermeVerrous(JeuVoies);
+    FermeVerrous(voies);
   }
   // cond under the channel lock of the test's set (voie >= 0), or as it is (voie < 0).
   std::function<bool()> SousVerrouVoie(const std::function<bool()>& cond, int voie) {
@@ -122,8 +123,10 @@ class Transport : public ::testing::Test {
     return n;
   }
 
-  // The test's own channel set, handed to the thread (its locks made at each start).
-  TJeuVoies voies;
+  // The owners the thread is handed: the test's own, never the process's (the channel set's
+  // locks made again at each start).
+  testing_support::HarnaisThreads h;
+  TJeuVoies& voies = h.Voies();
   peers::RecorderPeer peer;
   DelaisTransport delais;
   std::unique_ptr<TH_TransportClient> thread;

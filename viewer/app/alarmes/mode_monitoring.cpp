@@ -41,7 +41,7 @@ plat::TSequence PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool 
     if (EtatIncrustations.IncrustMES != 0) MasqueFenetresMesures(t);
   }
   // 2.
-  MajIconesTuiles(f.Proprietaires().Voies);
+  MajIconesTuiles(f.Proprietaires().Voies, f.Proprietaires().JeuTuiles);
   f.SetCaption("Monitoring");
   f.Modules().MasqueRecherche();
   // 3. The overlay windows in their live look.
@@ -70,11 +70,11 @@ plat::TSequence PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool 
   if (recharge) ReconstruitModeleSites(f, 1);
   // 8.
   EffaceAlarmesTuiles();
-  MajIconesTuiles(f.Proprietaires().Voies);
+  MajIconesTuiles(f.Proprietaires().Voies, f.Proprietaires().JeuTuiles);
   co_await AppliqueMosaique(Etat.CodeMosaiqueDemande, depuisEcran);
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles(f.Proprietaires().Voies);
+  MajIconesTuiles(f.Proprietaires().Voies, f.Proprietaires().JeuTuiles);
   if (EtatStatistiques.StatistiquesVisibles != 0) BoutonEtatCamClick(f);
   // 9.
   if (EtatIncrustations.ModeDirectX != 0) MasqueReglagesHorsDirectX(f);

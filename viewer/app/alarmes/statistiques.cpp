@@ -164,10 +164,10 @@ void PeintImagesDefaut(TJeuVoies& voies, const TModeleSites& sites) {
     enPanne = (v.Defaut != 0 || v.PasDeSignal != 0) && v.DirectActif != 0 && v.VoieEnregistreur >= 0;
     voies.Libere(i);
     if (!enPanne) continue;
-    AfficheLogoTuile(JeuVoies, i);
+    AfficheLogoTuile(voies, i);
     const char* fichier =
         defaut ? "defaut.jpg"
-               : (CameraDejaAffichee(JeuVoies, i) ? "dejaconnect.jpg" : "noconnect.jpg");
+               : (CameraDejaAffichee(voies, i) ? "dejaconnect.jpg" : "noconnect.jpg");
     const QImage* picture = ImageSkin(fichier);
     // A lock that cannot be taken skips the tile for this pass.
     if (voies.Verrou(i) != 0) continue;

@@ -282,7 +282,7 @@ void TCmdPtz::CommandePreset(int index) {
           plat::dialogs::IDYES) {
     return;
   }
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [&](TVoie& v) {
+  FileCommande(voies_, SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.NumeroPreset = index;
     if (definir) {
       v.DemandeSpr = 1;
@@ -317,7 +317,7 @@ void TCmdPtz::CommandeCentrage(TDirectionPtz direction) {
     case TDirectionPtz::Bas: X = W / 2, Y = 3 * H / 4; break;
     case TDirectionPtz::BasDroite: X = 3 * W / 4, Y = 3 * H / 4; break;
   }
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [&](TVoie& v) {
+  FileCommande(voies_, SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.ZoneX = X;
     v.ZoneY = Y;
     v.ZoneH = H;
@@ -342,7 +342,7 @@ void TCmdPtz::CommandeMouvementContinu(TDirectionPtz direction, std::int32_t vit
     case TDirectionPtz::Bas: x = 0, y = -s; break;
     case TDirectionPtz::BasDroite: x = s, y = -s; break;
   }
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [&](TVoie& v) {
+  FileCommande(voies_, SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.ZoneX = x;
     v.ZoneY = y;
     v.ZoneH = 2 * std::abs(x) + 1;
@@ -353,24 +353,24 @@ void TCmdPtz::CommandeMouvementContinu(TDirectionPtz direction, std::int32_t vit
 
 void TCmdPtz::CommandeArretMouvement() {
   if (!VoieValide()) return;
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeStp = 1; });
+  FileCommande(voies_, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeStp = 1; });
 }
 
 void TCmdPtz::BoutonZoomPlusClick() {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomPlus = 1; });
+  FileCommande(voies_, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomPlus = 1; });
 }
 
 void TCmdPtz::BoutonZoomMoinsClick() {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomMoins = 1; });
+  FileCommande(voies_, SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomMoins = 1; });
 }
 
 void TCmdPtz::FlagPlanningRondesClick() {
   if (!VoieValide()) return;
   const bool coche = FlagPlanningRondes->isChecked();
   Etat.PlanningRondesActif[SelectionTuile.VoiePtz] = coche ? 1 : 0;
-  FileCommande(JeuVoies, SelectionTuile.VoiePtz, [coche](TVoie& v) {
+  FileCommande(voies_, SelectionTuile.VoiePtz, [coche](TVoie& v) {
     v.EtatRondes = coche ? 1 : 0;
     v.DemandeRnd = 1;
   });

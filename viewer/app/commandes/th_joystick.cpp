@@ -132,7 +132,7 @@ void TH_Joystick::TuileJoystickSuivante() {
 void TH_Joystick::PresetJoystick(int bouton) {
   const std::int32_t tuile = tuile_;
   if (tuile < 0) return;
-  FileCommande(JeuVoies, tuile, [bouton](TVoie& v) {
+  FileCommande(voies_, tuile, [bouton](TVoie& v) {
     v.NumeroPreset = bouton - 1;
     v.DemandeGpr = 1;
   });
@@ -172,7 +172,7 @@ void TH_Joystick::Mouvement(std::int32_t t, std::int32_t x, std::int32_t y) {
   if (!nouveau) return;
   mouvementFait_ = true;
   dernierMouvement_ = maintenant;
-  FileCommande(JeuVoies, t, [&](TVoie& v) {
+  FileCommande(voies_, t, [&](TVoie& v) {
     if (v.DemandeMvt != 0) return;  // the previous move has not left yet
     v.ZoneX = zoneX;
     v.ZoneY = zoneY;
@@ -247,7 +247,7 @@ void TH_Joystick::Execute() {
           if (SleepOrTerminated(delais_.Arret)) return;
           EnMouvement[t] = false;
           MouvementRapide[t] = false;
-          FileCommande(JeuVoies, t, [](TVoie& v) { v.DemandeStp = 1; });
+          FileCommande(voies_, t, [](TVoie& v) { v.DemandeStp = 1; });
         }
       } else {
         Mouvement(t, x, y);

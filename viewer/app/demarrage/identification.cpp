@@ -152,9 +152,9 @@ void TDIdentification::Reussite(const std::string& utilisateur) {
 
 void TDIdentification::IdentifieZones() {
   const TResultatIdentification r =
-      IdentifieServeurDroits(ModeleSites, Texte(EditNom->text(), 20), Texte(Mdp->text(), 20));
+      IdentifieServeurDroits(sites_, Texte(EditNom->text(), 20), Texte(Mdp->text(), 20));
   if (r == TResultatIdentification::Reussie) {
-    Reussite(NomUtilisateurCourant(ModeleSites));
+    Reussite(NomUtilisateurCourant(sites_));
     return;
   }
   Session.IdentificationReussie = 0;
@@ -172,9 +172,9 @@ void TDIdentification::IdentifieHeberge() {
 void TDIdentification::IdentifieLocal() {
   Session.IdentificationReussie = 0;
   int erreur = 0;
-  const TResultatIdentification r = IdentifieUtilisateurLocal(
-      ModeleSites, CheminFichierUtilisateurs(), Texte(ListeNom->currentText(), 30),
-      Texte(Mdp->text(), 20), &erreur);
+  const TResultatIdentification r = IdentifieUtilisateurLocal(sites_, CheminFichierUtilisateurs(),
+                                                              Texte(ListeNom->currentText(), 30),
+                                                              Texte(Mdp->text(), 20), &erreur);
   if (r == TResultatIdentification::FichierIllisible) {
     dlg::ShowMessage("Erreur Fichier Utilisateurs", plat::text::Format("Erreur %d", erreur),
                      dlg::MB_OK);

@@ -374,13 +374,13 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
     c.Etat = c.Etat != 0 ? 0 : 1;
     FixeModele(f, ObjetsPlan.Commandes[k],
                c.Etat != 0 ? TModeleIcone::PoussoirOn : TModeleIcone::PoussoirOff);
-    DemandeCommandeSortie(JeuVoies, ModeleSites, peripherique.c_str(), c.Sortie,
+    DemandeCommandeSortie(f.Proprietaires().Voies, sites, peripherique.c_str(), c.Sortie,
                           c.Etat != 0 ? 1 : 0, c.Modele, idCamera);
     return;
   }
   FixeModele(f, ObjetsPlan.Commandes[k], TModeleIcone::PoussoirOn);
-  DemandeCommandeSortie(JeuVoies, ModeleSites, peripherique.c_str(), c.Sortie, c.Duree, c.Modele,
-                        idCamera);
+  DemandeCommandeSortie(f.Proprietaires().Voies, sites, peripherique.c_str(), c.Sortie, c.Duree,
+                        c.Modele, idCamera);
   c.HeureAppui = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
   c.Enfonce = 1;
 }
@@ -514,17 +514,17 @@ void MajEtatsPlan(const TTuiles& tuiles, TModeleSites& sites) {
   }
 }
 
-void RelachePoussoirsPlan(const TTuiles& tuiles, TModeleSites& sites, std::int64_t maintenant) {
+void RelachePoussoirsPlan(const TProprietaires& p, std::int64_t maintenant) {
   TLecteurPrincipale* f = Fenetre();
-  if (!PlanAfficheValide(tuiles, sites) || tuiles.PlanCourant >= 16) return;
-  TPlanVisu& plan = sites.Plans[tuiles.PlanCourant];
+  if (!PlanAfficheValide(p.JeuTuiles, p.Sites) || p.JeuTuiles.PlanCourant >= 16) return;
+  TPlanVisu& plan = p.Sites.Plans[p.JeuTuiles.PlanCourant];
   const int n = std::min(plan.NbCommandes, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     TCommandePlan& c = plan.Commandes[k];
     if (c.Enfonce == 0 || maintenant - c.HeureAppui <= c.Duree) continue;
     if (!ObjetsPlan.Commandes[k].isNull() && f != nullptr) {
       FixeModele(*f, ObjetsPlan.Commandes[k], TModeleIcone::PoussoirOff);
-      DemandeCommandeSortie(JeuVoies, ModeleSites, FieldText(c.Adresse, 50).c_str(), c.Sortie, 0,
+      DemandeCommandeSortie(p.Voies, p.Sites, FieldText(c.Adresse, 50).c_str(), c.Sortie, 0,
                             c.Modele, static_cast<std::int32_t>(c.IdCamera));
     }
     c.Enfonce = 0;
@@ -544,7 +544,7 @@ TPlanFenetre::TPlanFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), fen
     const std::int64_t maintenant = fenetre_.Modules().Evenements.Horloge();
     MajAlarmesPlan(p, maintenant);
     MajEtatsPlan(p.JeuTuiles, p.Sites);
-    RelachePoussoirsPlan(p.JeuTuiles, p.Sites, maintenant);
+    RelachePoussoirsPlan(p, maintenant);
   });
   TimerPlan.start(fenetre.Proprietaires().Delais.DelaisPlan.Suivi);
 }

@@ -111,7 +111,7 @@ void MajAlarmesPlan(const TProprietaires& proprietaires, std::int64_t maintenant
 // State indicators: each takes (and removes) the first received state of its device input.
 void MajEtatsPlan(const TTuiles& tuiles, TModeleSites& sites);
 // Push buttons pressed longer than their pulse: released, and the output set back to 0.
-void RelachePoussoirsPlan(const TTuiles& tuiles, TModeleSites& sites, std::int64_t maintenant);
+void RelachePoussoirsPlan(const TProprietaires& proprietaires, std::int64_t maintenant);
 
 // ---- The window's part -----------------------------------------------------------------------
 

@@ -108,12 +108,12 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
 
 // With DEBUG, once a second: the live pictures each tile painted and those its channel
 // decoded for display, since start (a way to follow the display rates from outside).
-void JournalComptes(TJeuVoies& voies) {
+void JournalComptes(TJeuVoies& voies, TTuiles& tuiles) {
   std::string ligne = plat::text::Format("Images affichees (ms %d) :", HorlogeProcessusMs());
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const TImageTuile* image = ImageTuile(t);
     // In the DirectX mode the tile's pictures are the ones its control's renderer showed.
-    const long long dx = ImagesMontreesDirectX(Tuiles, t);
+    const long long dx = ImagesMontreesDirectX(tuiles, t);
     ligne += dx >= 0 ? plat::text::Format(" %lld", dx)
                      : plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
   }
@@ -166,7 +166,7 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   }
   if (Modes.ModeDebug != 0 && ++CompteurJournal >= 5) {
     CompteurJournal = 0;
-    JournalComptes(p.Voies);
+    JournalComptes(p.Voies, p.JeuTuiles);
   }
   // 4.
   const std::int32_t maintenant = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());

@@ -122,8 +122,8 @@ EnvironnementTransport EnvironnementTransportViewer();
 EnvironnementMagneto EnvironnementMagnetoViewer();
 
 plat::Thread* CreeTransport(bool suspendu, int voie) {
-  ThreadsDirect.ThTransport[voie] =
-      plat::NewThread<TH_TransportClient>(suspendu, voie, JeuVoies, EnvironnementTransportViewer);
+  ThreadsDirect.ThTransport[voie] = plat::NewThread<TH_TransportClient>(
+      suspendu, voie, JeuVoies, EnvironnementTransportViewer, DelaisViewer.DelaisTransportClient);
   return ThreadsDirect.ThTransport[voie];
 }
 void OublieTransport(int voie) {
@@ -133,7 +133,7 @@ void OublieTransport(int voie) {
 plat::Thread* CreeDecode(bool suspendu, int voie) {
   ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(
       suspendu, voie, JeuVoies, Tuiles, ThreadsDirect, ModulesDecodageViewer(),
-      ModulesDirectXViewer(Tuiles));
+      ModulesDirectXViewer(Tuiles), DelaisViewer.DelaisDecodageClient, DelaisViewer.DelaisRemiseDX);
   return ThreadsDirect.ThDecode[voie];
 }
 void OublieDecode(int voie) {
@@ -148,8 +148,9 @@ void OublieRecup(int tuile) {
   ThreadsLecture.ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
-  ThreadsDirect.ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, JeuVoies, Tuiles,
-                                                            ModeleSites, ModulesAffichageViewer());
+  ThreadsDirect.ThVisu[tuile] =
+      plat::NewThread<Th_VisuAff>(suspendu, tuile, JeuVoies, Tuiles, ModeleSites,
+                                  ModulesAffichageViewer(), DelaisViewer.DelaisAffichageVisu);
   return ThreadsDirect.ThVisu[tuile];
 }
 void OublieVisu(int tuile) {
@@ -160,14 +161,16 @@ plat::Thread* CreeCpu(bool suspendu, int) {
 }
 plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
   ThreadsDirect.ThTranspClientSon[tuile] =
-      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, JeuVoies, EnvironnementTransportViewer);
+      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, JeuVoies, EnvironnementTransportViewer,
+                                          DelaisViewer.DelaisSonTransportDefaut);
   return ThreadsDirect.ThTranspClientSon[tuile];
 }
 void OublieTranspSon(int tuile) {
   ThreadsDirect.ThTranspClientSon[tuile] = nullptr;
 }
 plat::Thread* CreeParler(bool suspendu, int) {
-  ThreadsDirect.ThParler = plat::NewThread<Th_Parler>(suspendu, DemandeParler);
+  ThreadsDirect.ThParler =
+      plat::NewThread<Th_Parler>(suspendu, DemandeParler, DelaisViewer.DelaisParlerDefaut);
   return ThreadsDirect.ThParler;
 }
 // Button 9 of the joystick: the one-camera view of the tile it drives, and back.
@@ -474,7 +477,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .AfficheLogoTuile = [&p](int tuile) { AfficheLogoTuile(p.Voies, tuile); },
       .AfficheImageConnexion = [&p](int tuile) { AfficheImageConnexion(p.Voies, p.Sites, tuile); },
       .EffaceAlarmesTuiles = [] { EffaceAlarmesTuiles(); },
-      .MajIconesTuiles = [&p] { MajIconesTuiles(p.Voies); },
+      .MajIconesTuiles = [&p] { MajIconesTuiles(p.Voies, p.JeuTuiles); },
       .ReinitTuile = [&p](int tuile,
                           bool effacePlan) { ReinitTuile(p.Voies, p.Sites, tuile, effacePlan); },
       // Maps, measure windows, multi-view windows, thumbnail, drop.
@@ -622,7 +625,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // The DirectX display path.
       .AffichageDirectX = true,
       .AffichageDirectXPossible = AffichageDirectXPossible,
-      .ConstruitGraphesDirectX = [&p] { ConstruitGraphesDirectX(p.JeuTuiles, p.Sites); },
+      .ConstruitGraphesDirectX = [&p] { ConstruitGraphesDirectX(p); },
       .ArreteGraphesDirectX = [&p] { ArreteGraphesDirectX(p.JeuTuiles); },
       .TailleControleTuile =
           [&p](int tuile, int& largeur, int& hauteur) {
@@ -668,7 +671,7 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer(ProprietairesDuProcessus());
   InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
-  InstalleOutilsViewer(ProprietairesDuProcessus().JeuTuiles);
+  InstalleOutilsViewer(ProprietairesDuProcessus());
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw
   // with the tiles.

@@ -29,6 +29,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/qs_directx2.h"
 #include "viewer/live/th_decode_client_dx.h"
 #include "viewer/live/tile_picture.h"
@@ -126,7 +127,7 @@ bool AffichageDirectXPossible(bool dire) {
   return possible;
 }
 
-void CreeControlesDirectX(TTuiles& tuiles, QWidget* fenetre) {
+void CreeControlesDirectX(TTuiles& tuiles, const TDelaisViewer& delais, QWidget* fenetre) {
   if (fenetre == nullptr) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const QString nom = QString::fromLatin1(Format("QSDirectXH264_%d", t + 1).c_str());
@@ -139,7 +140,7 @@ void CreeControlesDirectX(TTuiles& tuiles, QWidget* fenetre) {
     if (controle == nullptr) {
       QWidget* panel = PanelTuile(t);
       if (panel == nullptr) continue;
-      controle = new TQSDirectX2(panel, DelaisViewer);
+      controle = new TQSDirectX2(panel, delais);
       controle->setObjectName(nom);
       controle->setGeometry(1, 20, std::max(0, panel->width() - 2),
                             std::max(0, panel->height() - 22));
@@ -175,12 +176,13 @@ std::int32_t CodecDemarrageDirectX(const TModeleSites& sites) {
   return genre;
 }
 
-void ConstruitGraphesDirectX(TTuiles& tuiles, const TModeleSites& sites) {
+void ConstruitGraphesDirectX(const TProprietaires& p) {
   if (EtatIncrustations.ModeDirectX == 0) return;
-  CreeControlesDirectX(tuiles, LecteurPrincipale != nullptr
-                                   ? static_cast<QWidget*>(LecteurPrincipale)
-                                   : FenetreMosaique());
-  const std::int32_t genre = CodecDemarrageDirectX(sites);
+  TTuiles& tuiles = p.JeuTuiles;
+  CreeControlesDirectX(
+      tuiles, p.Delais,
+      LecteurPrincipale != nullptr ? static_cast<QWidget*>(LecteurPrincipale) : FenetreMosaique());
+  const std::int32_t genre = CodecDemarrageDirectX(p.Sites);
   bool erreurDite = false;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     TQSDirectX2* c = tuiles.ControlesDirectX[t].load();
@@ -256,7 +258,7 @@ void ReconnecteGrapheDirectX(TTuiles& tuiles, bool activer, int tuile, std::int3
       if (c->Tag.load() != 0) return;
       c->AspectRatio(Ajuster() ? 0 : 1);
       c->Tag = 1;
-      MontreControleTuile(Tuiles, tuile, true);
+      MontreControleTuile(tuiles, tuile, true);
       PlaceImageTuile(tuile);
       c->Clear();
       Log(Format("DX : Activation %d ", tuile + 1));

@@ -21,6 +21,7 @@ class QImage;
 class QWidget;
 struct TDelaisViewer;
 struct TModeleSites;
+struct TProprietaires;
 struct TTuiles;
 
 // The routines below act on the tile set they are handed: its controls, their graphs' flags,
@@ -37,15 +38,17 @@ bool AffichageDirectXPossible(bool dire);
 std::string TexteAffichageDirectXImpossible();
 
 // The 16 tile controls, made hidden in their panels "Panel%d" of the window (kept where
-// they exist).
-void CreeControlesDirectX(TTuiles& tuiles, QWidget* fenetre);
+// they exist), waiting by those tables.
+void CreeControlesDirectX(TTuiles& tuiles, const TDelaisViewer& delais, QWidget* fenetre);
 
 // Codec kind the graphs are first built for: H.264, unless an active camera of the camera
 // record file(s) says otherwise (the last active one read decides: motion JPEG for a double
 // stream, else its live codec).
 std::int32_t CodecDemarrageDirectX(const TModeleSites& sites);
 
-void ConstruitGraphesDirectX(TTuiles& tuiles, const TModeleSites& sites);
+// The graphs of the tile set's controls (made first, on the wait tables), for the codec the site
+// model's cameras start with.
+void ConstruitGraphesDirectX(const TProprietaires& proprietaires);
 void ReconnecteGrapheDirectX(TTuiles& tuiles, bool activer, int tuile, std::int32_t codecCamera);
 void ArreteGraphesDirectX(TTuiles& tuiles);
 

@@ -44,7 +44,8 @@ void InstalleLectureViewer(const TLectureViewer& lecture) {
                                     lecture.Curseur, ModeleSites, DelaisViewer);
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
-    EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies);
+    EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies,
+                                DelaisViewer.DelaisSonSortie);
   }
   InstalleCaissesViewer(lecture.Voies, lecture.Curseur, lecture.Lecture);
 }

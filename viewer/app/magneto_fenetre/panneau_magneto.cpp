@@ -481,7 +481,7 @@ plat::TSequence TPanneauMagneto::PasseEnMagneto() {
     for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(voies_, t);
     MajTitresTuiles();
     EffaceAlarmesTuiles();
-    MajIconesTuiles(JeuVoies);
+    MajIconesTuiles(voies_, tuiles_);
   });
   // 6.
   f.ActiveOption(TOptionVue::Cycle, false);
@@ -972,7 +972,7 @@ plat::TSequence TPanneauMagneto::AppliqueCalendrier() {
   // 4.
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles(f_.Proprietaires().Voies);
+  MajIconesTuiles(f_.Proprietaires().Voies, f_.Proprietaires().JeuTuiles);
   FixeDate(Calendrier.DateChoisieCalendrier);
   std::int32_t heure = 0;
   SousGlobal([&] {

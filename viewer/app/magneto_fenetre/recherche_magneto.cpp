@@ -822,7 +822,7 @@ bool JoueMomentCamera(const TProprietaires& proprietaires, const std::string& ca
   voies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles(JeuVoies);
+  MajIconesTuiles(voies, proprietaires.JeuTuiles);
   options.CocheOption(TOptionVue::TailleReelle, false);
   PlaceImageTuile(0);
   // A line whose date is no calendar date leaves playback where it was.

@@ -122,7 +122,7 @@ void PasseEnPleinEcran(TLecteurPrincipale& f) {
   Etat.TailleReelle = f.Option(TOptionVue::TailleReelle) ? 1 : 0;
   // 3.
   PlaceTuiles();
-  MajIconesTuiles(f.Proprietaires().Voies);
+  MajIconesTuiles(f.Proprietaires().Voies, f.Proprietaires().JeuTuiles);
   // 4.
   Etat.PleinEcran = 1;
   f.MontrePartie(TPartieVue::ColonneGauche, false);

@@ -215,6 +215,6 @@ void InstalleOutilsFenetre(TLecteurPrincipale& f) {
   f.QuandOptionCliquee(TOptionVue::ToujoursVisible, &f, [&f](bool) { CbToujoursVisibleClick(f); });
 }
 
-void InstalleOutilsViewer(TTuiles& tuiles) {
-  InstalleZoomLive(tuiles);
+void InstalleOutilsViewer(const TProprietaires& p) {
+  InstalleZoomLive(p);
 }

@@ -19,7 +19,7 @@
 
 class QAction;
 class TLecteurPrincipale;
-struct TTuiles;
+struct TProprietaires;
 
 void askManager1Click(TLecteurPrincipale& f);
 void Explorer1Click(TLecteurPrincipale& f);
@@ -34,5 +34,5 @@ void TimerPhotoTimer(TLecteurPrincipale& f);
 // files, the menus and the tools (called once by the window's creation).
 void InstalleOutilsFenetre(TLecteurPrincipale& f);
 // The viewer-wide hooks of these modules and the windows they make at start (multi-view,
-// zoom, the latter on that tile set), called by the program's start-up.
-void InstalleOutilsViewer(TTuiles& tuiles);
+// zoom, the latter on those owners), called by the program's start-up.
+void InstalleOutilsViewer(const TProprietaires& proprietaires);

@@ -21,6 +21,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/qs_directx2.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
@@ -62,7 +63,9 @@ TRectPourcent RectangleZoomNumerique(int cx, int cy, int zw, int zh) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-TDZoomLive::TDZoomLive(QWidget* owner, TTuiles& tuiles) : plat::Form(owner), tuiles_(tuiles) {
+TDZoomLive::TDZoomLive(QWidget* owner, TJeuVoies& voies, TTuiles& tuiles,
+                       const TDelaisViewer& delais)
+    : plat::Form(owner), voies_(voies), tuiles_(tuiles) {
   setObjectName("DZoomLive");
   SetCaption("Zoom");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -93,7 +96,7 @@ TDZoomLive::TDZoomLive(QWidget* owner, TTuiles& tuiles) : plat::Form(owner), tui
   Image1->setAlignment(Qt::AlignCenter);
   Image1->setMinimumSize(1, 1);
   pile->addWidget(Image1, 1);
-  QSDirectXH264_1 = new TQSDirectX2(this, DelaisViewer);
+  QSDirectXH264_1 = new TQSDirectX2(this, delais);
   QSDirectXH264_1->setObjectName("QSDirectXH264_1");
   QSDirectXH264_1->setMinimumSize(1, 1);
   QSDirectXH264_1->hide();
@@ -122,13 +125,13 @@ void TDZoomLive::resizeEvent(QResizeEvent* event) {
 void TDZoomLive::showEvent(QShowEvent* event) {
   plat::Form::showEvent(event);
   Visible = true;
-  InvalideIconesAffichage(Tuiles, JeuVoies);
+  InvalideIconesAffichage(tuiles_, voies_);
 }
 
 void TDZoomLive::hideEvent(QHideEvent* event) {
   plat::Form::hideEvent(event);
   Visible = false;
-  InvalideIconesAffichage(Tuiles, JeuVoies);
+  InvalideIconesAffichage(tuiles_, voies_);
 }
 
 void TDZoomLive::Montre() {
@@ -203,9 +206,10 @@ void ReappliqueZoomNumerique(TJeuVoies& voies, TTuiles& tuiles) {
   if (suivie) AppliqueZoomNumerique(*DZoomLive);
 }
 
-void CreeZoomLive(TTuiles& tuiles) {
+void CreeZoomLive(const TProprietaires& p) {
   if (DZoomLive != nullptr) return;
-  DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale, tuiles);
+  TTuiles& tuiles = p.JeuTuiles;
+  DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale, p.Voies, tuiles, p.Delais);
   TQSDirectX2* controle = DZoomLive->QSDirectXH264_1;
   tuiles.ControleZoomDirectX = controle;
   QObject::connect(DZoomLive, &QObject::destroyed, [&tuiles, controle] {
@@ -220,6 +224,6 @@ void AfficheZoomLiveVisible() {
   if (DZoomLive != nullptr && DZoomLive->isVisible()) AfficheZoomLive(*DZoomLive);
 }
 
-void InstalleZoomLive(TTuiles& tuiles) {
-  EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, [&tuiles] { CreeZoomLive(tuiles); });
+void InstalleZoomLive(const TProprietaires& p) {
+  EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, [p] { CreeZoomLive(p); });
 }

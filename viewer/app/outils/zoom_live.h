@@ -3,7 +3,8 @@
 // round the pointer of the tile the pointer last moved over, at each new picture of that tile.
 // Made once at start and kept to the end; the "Zoom" item of the tiles' menu shows and hides
 // it, and its close box only hides it. It follows the pointer marks of the tile set it is
-// handed, and gives that set its display control.
+// handed, gives that set its display control, and tells the display threads of the channel set
+// it is handed when it shows or hides (its display control waits by the tables it is handed).
 #pragma once
 
 #include <QImage>
@@ -18,6 +19,8 @@ class QSlider;
 class TJeuVoies;
 class TPanel;
 class TQSDirectX2;
+struct TDelaisViewer;
+struct TProprietaires;
 struct TTuiles;
 
 // The picture area round the pointer (GDI display), in the tile picture's pixels: x0, y0 the
@@ -39,7 +42,7 @@ class TDZoomLive : public plat::Form {
   Q_OBJECT
 
  public:
-  TDZoomLive(QWidget* owner, TTuiles& tuiles);
+  TDZoomLive(QWidget* owner, TJeuVoies& voies, TTuiles& tuiles, const TDelaisViewer& delais);
 
   TPanel* Panel1;
   QLabel* Label1;  // "x4"
@@ -60,6 +63,7 @@ class TDZoomLive : public plat::Form {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  TJeuVoies& voies_;
   TTuiles& tuiles_;
   QImage zone_;
   void Montre();
@@ -85,6 +89,7 @@ void AppliqueZoomNumerique(TDZoomLive& fenetre);
 // playing tile of the channel set.
 void ReappliqueZoomNumerique(TJeuVoies& voies, TTuiles& tuiles);
 
-// Start-up: the window on that tile set, owned by the main window.
-void CreeZoomLive(TTuiles& tuiles);
-void InstalleZoomLive(TTuiles& tuiles);
+// Start-up: the window on those owners (the channel set, the tile set, the wait tables), owned
+// by the main window.
+void CreeZoomLive(const TProprietaires& proprietaires);
+void InstalleZoomLive(const TProprietaires& proprietaires);

@@ -110,9 +110,9 @@ void EffaceAlarmesTuiles() {
   }
 }
 
-void MajIconesTuiles(TJeuVoies& voies) {
+void MajIconesTuiles(TJeuVoies& voies, TTuiles& tuiles) {
   VideListeAlarmes();
-  TVueTuiles* tuiles = VueMosaique<TVueTuiles>();
+  TVueTuiles* vue = VueMosaique<TVueTuiles>();
   const bool live = Etat.ModeLive != 0;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool son = false, sonDisponible = false, ptz = false;
@@ -137,18 +137,18 @@ void MajIconesTuiles(TJeuVoies& voies) {
         }
       }
     });
-    if (tuiles == nullptr) continue;
-    tuiles->MontreElement(t, TElementTuile::Rec, false);
-    tuiles->MontreElement(t, TElementTuile::NoRec, live);
-    tuiles->MontreElement(t, TElementTuile::Photo, live);
-    tuiles->MontreElement(t, TElementTuile::Son, son);
-    tuiles->MontreElement(t, TElementTuile::NoSon, sonDisponible && !son);
-    tuiles->MontreElement(t, TElementTuile::Ptz, ptz);
-    if (incrustation != nullptr) tuiles->LibelleIncrustation(t, incrustation);
-    tuiles->MontreElement(t, TElementTuile::Incrustation, incrustation != nullptr);
+    if (vue == nullptr) continue;
+    vue->MontreElement(t, TElementTuile::Rec, false);
+    vue->MontreElement(t, TElementTuile::NoRec, live);
+    vue->MontreElement(t, TElementTuile::Photo, live);
+    vue->MontreElement(t, TElementTuile::Son, son);
+    vue->MontreElement(t, TElementTuile::NoSon, sonDisponible && !son);
+    vue->MontreElement(t, TElementTuile::Ptz, ptz);
+    if (incrustation != nullptr) vue->LibelleIncrustation(t, incrustation);
+    vue->MontreElement(t, TElementTuile::Incrustation, incrustation != nullptr);
   }
   // The display threads give the live state of their tiles' icons again.
-  InvalideIconesAffichage(Tuiles, JeuVoies);
+  InvalideIconesAffichage(tuiles, voies);
 }
 
 void AfficheLogoTuile(TJeuVoies& voies, int t) {
@@ -235,7 +235,9 @@ void DesactiveToutesVoies(TJeuVoies& voies) {
   for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(voies, t);
 }
 
-void NettoieTuiles(TJeuVoies& voies, const TModeleSites& sites) {
+void NettoieTuiles(const TProprietaires& p) {
+  TJeuVoies& voies = p.Voies;
+  const TModeleSites& sites = p.Sites;
   const bool session = Etat.UtilisateurConnecte != 0 || sites.ConnexionAnonyme != 0;
   const bool live = Etat.ModeLive != 0;
   for (int i = 0; i < sites.NbTuiles && i < kNbTuilesMax; ++i) {
@@ -280,15 +282,14 @@ void NettoieTuiles(TJeuVoies& voies, const TModeleSites& sites) {
   }
   MajTitresTuiles();
   EffaceAlarmesTuiles();
-  MajIconesTuiles(voies);
+  MajIconesTuiles(voies, p.JeuTuiles);
 }
 
 void DemarreNettoyageTuiles(const TProprietaires& proprietaires) {
   // Started by a sequence (a layout change), the clean-up waits for its end: in one of its
   // pauses the tiles are between two cameras.
-  TimerNettoie.Demarre(proprietaires.Delais.DelaisTuiles.Nettoyage, [&voies = proprietaires.Voies,
-                                                                     &sites = proprietaires.Sites] {
-    plat::TSequences::Fenetre().Lance([&voies, &sites] { NettoieTuiles(voies, sites); });
+  TimerNettoie.Demarre(proprietaires.Delais.DelaisTuiles.Nettoyage, [p = proprietaires] {
+    plat::TSequences::Fenetre().Lance([p] { NettoieTuiles(p); });
   });
 }
 

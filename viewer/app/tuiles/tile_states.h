@@ -20,12 +20,13 @@
 class TJeuVoies;
 struct TModeleSites;
 struct TProprietaires;
+struct TTuiles;
 
 // Alarm marks off: the alarm list emptied, every tile's alarm icons hidden and its title bar
 // in the look's title colour.
 void EffaceAlarmesTuiles();
 // Icons of every tile from its channel: recording, photo, sound, pan-tilt-zoom, overlay kind.
-void MajIconesTuiles(TJeuVoies& voies);
+void MajIconesTuiles(TJeuVoies& voies, TTuiles& tuiles);
 // The default picture of a tile (GDI mode only): the look's logo, the skin's logo.bmp, or a
 // black 160 x 120 picture built in the channel's buffer.
 void AfficheLogoTuile(TJeuVoies& voies, int tuile);
@@ -41,7 +42,7 @@ void DesactiveToutesVoies(TJeuVoies& voies);
 
 // The clean-up pass (TimerNettoie's tick): tiles of a session with nobody logged in lose their
 // cameras, map tiles load their picture, then every title bar gets its camera's name.
-void NettoieTuiles(TJeuVoies& voies, const TModeleSites& sites);
+void NettoieTuiles(const TProprietaires& proprietaires);
 // Starts the one-shot timers of the clean-up pass (on those owners, after their wait) and of
 // the late picture placing.
 void DemarreNettoyageTuiles(const TProprietaires& proprietaires);
