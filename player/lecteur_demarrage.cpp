@@ -73,14 +73,17 @@ void TDemarrageLecteur::CreeThreads() {
   auto environnement = [this] { return EnvironnementDuLecteur(film_); };
   TJeuVoies& voies = proprietaires_.Voies;
   TLectureMagneto& lecture = proprietaires_.Lecture;
+  const TDelaisViewer& delais = proprietaires_.Delais;
   threads_.Lecteur.reset(
       plat::NewThread<Th_Lecteur_Magneto>(false, 0, voies, lecture, film_, sortie));
-  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, voies, proprietaires_.Delais.DelaisSonSortie,
-                                             EnvironnementSonParDefaut));
-  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(
-      false, 0, voies, lecture, proprietaires_.Sites, proprietaires_.Delais, environnement));
-  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(
-      false, 0, voies, lecture, proprietaires_.Sites, proprietaires_.Delais, environnement));
+  threads_.Son.reset(
+      plat::NewThread<TH_Son>(false, 0, voies, delais.DelaisSonSortie, EnvironnementSonParDefaut));
+  threads_.MagnetoSon.reset(
+      plat::NewThread<ThMagnetoSon>(false, 0, voies, lecture, proprietaires_.Sites, delais,
+                                    environnement, delais.DelaisMagnetoSonDefaut));
+  threads_.Mesures.reset(
+      plat::NewThread<ThMagnetoMesures>(false, 0, voies, lecture, proprietaires_.Sites, delais,
+                                        environnement, delais.DelaisMagnetoMesuresDefaut));
 }
 
 TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {

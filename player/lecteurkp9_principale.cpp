@@ -538,7 +538,7 @@ void TLecteurKP9_Principale::TimerPlay2Timer() {
 
 void TLecteurKP9_Principale::CreeFenetresMesures() {
   for (int i = 0; i < 2; ++i) {
-    Mesures[i] = plat::NewForm<TDMesures>(this, JeuVoies, HorlogeDepuisDemarrage);
+    Mesures[i] = plat::NewForm<TDMesures>(this, voies_, HorlogeDepuisDemarrage);
     Mesures[i]->SetModeLecteur(true);
     Mesures[i]->hide();
   }

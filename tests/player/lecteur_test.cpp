@@ -13,6 +13,7 @@
 #include "player/th_lecteur_magneto.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/bytes.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 
@@ -380,16 +381,16 @@ class Lecture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
-    ASSERT_TRUE(CreeVerrousLecteur(JeuVoies));
-    JeuVoies.InitialiseVoies();
-    ASSERT_TRUE(AlloueTamponsVoieLecteur(JeuVoies));
-    LectureMagneto.VitesseMagneto = 1.0;
+    ASSERT_TRUE(CreeVerrousLecteur(h.Voies()));
+    h.Voies().InitialiseVoies();
+    ASSERT_TRUE(AlloueTamponsVoieLecteur(h.Voies()));
+    h.Lecture().VitesseMagneto = 1.0;
     ArretGeneral = 0;
   }
   void TearDown() override {
     th_.reset();
-    LibereTamponsVoieLecteur(JeuVoies);
-    FermeVerrousLecteur(JeuVoies);
+    LibereTamponsVoieLecteur(h.Voies());
+    FermeVerrousLecteur(h.Voies());
   }
   void Film(const std::string& genre, std::uint32_t nb, std::uint32_t dureeMs,
             const std::string& flux) {
@@ -407,15 +408,15 @@ class Lecture : public ::testing::Test {
       std::lock_guard<std::mutex> g(m_);
       images_.push_back(i);
     };
-    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie,
+    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, h.Voies(), h.Lecture(), film_, sortie,
                                                   &horloge_));
   }
   bool Fini() {
     return Attend(
-        [] {
-          JeuVoies.Verrou(0);
-          const bool f = JeuVoies[0].MinuteTerminee;
-          JeuVoies.Libere(0);
+        [this] {
+          h.Voies().Verrou(0);
+          const bool f = h.Voies()[0].MinuteTerminee;
+          h.Voies().Libere(0);
           return f;
         },
         testing_support::kLongWaitMs);
@@ -425,6 +426,8 @@ class Lecture : public ::testing::Test {
     return images_;
   }
 
+  // The owners the playback thread is handed: the test's own, never the process's.
+  testing_support::HarnaisThreads h;
   TempInstallation dossier_;
   TEtatFilm film_;  // the player's state, as the start-up makes it
   HorlogeSimulee horloge_;
@@ -438,9 +441,9 @@ TEST_F(Lecture, Mpeg4PicturesFollowTheAbsolutePaceAtEachSpeed) {
   ASSERT_FALSE(flux.empty());
   for (double vitesse : {1.0, 2.0, 0.1}) {
     Film("mp4", 50, 2000, flux);  // 40 ms a picture
-    LectureMagneto.VitesseMagneto = vitesse;
+    h.Lecture().VitesseMagneto = vitesse;
     images_.clear();
-    LanceVoie(JeuVoies, 0);
+    LanceVoie(h.Voies(), 0);
     Lance();
     ASSERT_TRUE(Fini());
     const auto instants = th_->InstantsAffichage();
@@ -450,11 +453,11 @@ TEST_F(Lecture, Mpeg4PicturesFollowTheAbsolutePaceAtEachSpeed) {
       const double du = 40.0 * n / vitesse;
       EXPECT_NEAR(static_cast<double>(instants[n]), du, 2.0) << "speed " << vitesse << " n " << n;
     }
-    JeuVoies.Verrou(0);
-    EXPECT_NEAR(JeuVoies[0].PositionMinute, 100.0, 10.0);
-    EXPECT_EQ(JeuVoies[0].IntervalleImage, static_cast<std::int32_t>(2000.5 / (50 * vitesse)));
-    JeuVoies[0].LectureActive = 0;
-    JeuVoies.Libere(0);
+    h.Voies().Verrou(0);
+    EXPECT_NEAR(h.Voies()[0].PositionMinute, 100.0, 10.0);
+    EXPECT_EQ(h.Voies()[0].IntervalleImage, static_cast<std::int32_t>(2000.5 / (50 * vitesse)));
+    h.Voies()[0].LectureActive = 0;
+    h.Voies().Libere(0);
     ASSERT_FALSE(Images().empty());
     EXPECT_EQ(Images().back().width(), 160);
     th_.reset();
@@ -466,19 +469,19 @@ TEST_F(Lecture, SeekShowsOnePictureAndCountsSkippedFrames) {
   ASSERT_FALSE(flux.empty());
   Film("mp4", 100, 4000, flux);
   film_.PositionFilm = 2;  // the middle of the film
-  JeuVoies.Verrou(0);
-  JeuVoies[0].DemandeImageFixe = 1;
-  JeuVoies.Libere(0);
+  h.Voies().Verrou(0);
+  h.Voies()[0].DemandeImageFixe = 1;
+  h.Voies().Libere(0);
   Lance();
   ASSERT_TRUE(Fini());
   ASSERT_TRUE(Attend([&] { return Images().size() == 2; }));  // the black picture, then one
   EXPECT_EQ(Images()[0].width(), 160);
   EXPECT_EQ(Images()[0].pixel(5, 5), qRgb(0, 0, 0));
-  JeuVoies.Verrou(0);
+  h.Voies().Verrou(0);
   // 50 frames counted as shown by the seek, then the picture at the new second.
-  EXPECT_NEAR(JeuVoies[0].PositionMinute, 51.0, 0.01);
-  EXPECT_EQ(JeuVoies[0].DemandeImageFixe, 0);
-  JeuVoies.Libere(0);
+  EXPECT_NEAR(h.Voies()[0].PositionMinute, 51.0, 0.01);
+  EXPECT_EQ(h.Voies()[0].DemandeImageFixe, 0);
+  h.Voies().Libere(0);
 }
 
 // Play pressed while the thread shows the one picture of a new film: that picture's opening
@@ -487,9 +490,9 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
   const std::string flux = Flux(dossier_, "mp4", 2);
   ASSERT_FALSE(flux.empty());
   Film("mp4", 50, 2000, flux);
-  JeuVoies.Verrou(0);
-  JeuVoies[0].DemandeImageFixe = 1;
-  JeuVoies.Libere(0);
+  h.Voies().Verrou(0);
+  h.Voies()[0].DemandeImageFixe = 1;
+  h.Voies().Libere(0);
   SortieImagesLecteur sortie;
   sortie.SurFilPrincipal = false;
   std::atomic<int> montrees{0};
@@ -498,14 +501,14 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
     bool noire = true;
     for (int y = 0; y < i.height() && noire; y += 4)
       for (int x = 0; x < i.width() && noire; x += 4) noire = i.pixel(x, y) == qRgb(0, 0, 0);
-    if (!noire && montrees++ == 0) LanceVoie(JeuVoies, 0);
+    if (!noire && montrees++ == 0) LanceVoie(h.Voies(), 0);
   };
-  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie,
+  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, h.Voies(), h.Lecture(), film_, sortie,
                                                 &horloge_));
   ASSERT_TRUE(Attend([&] { return montrees.load() >= 20; })) << montrees.load();
-  JeuVoies.Verrou(0);
-  EXPECT_EQ(JeuVoies[0].LectureActive, 1);
-  JeuVoies.Libere(0);
+  h.Voies().Verrou(0);
+  EXPECT_EQ(h.Voies()[0].LectureActive, 1);
+  h.Voies().Libere(0);
   ASSERT_TRUE(Fini());  // then it plays to its end
 }
 
@@ -513,16 +516,16 @@ TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   const std::string flux = Flux(dossier_, "264", 2);
   ASSERT_FALSE(flux.empty());
   Film("264", 50, 2000, flux);
-  LanceVoie(JeuVoies, 0);
-  JeuVoies.Verrou(0);
-  JeuVoies[0].LecturePause = 1;  // paused from the start: one period between pictures
-  JeuVoies.Libere(0);
+  LanceVoie(h.Voies(), 0);
+  h.Voies().Verrou(0);
+  h.Voies()[0].LecturePause = 1;  // paused from the start: one period between pictures
+  h.Voies().Libere(0);
   Lance();
   // Well into the pause: its waits have moved the clock past the opening's (250 ms).
   ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
-  JeuVoies.Verrou(0);
-  JeuVoies[0].LecturePause = 0;
-  JeuVoies.Libere(0);
+  h.Voies().Verrou(0);
+  h.Voies()[0].LecturePause = 0;
+  h.Voies().Libere(0);
   ASSERT_TRUE(Fini());
   const auto instants = th_->InstantsAffichage();
   ASSERT_GE(instants.size(), 40u);
@@ -538,16 +541,16 @@ TEST_F(Lecture, RelativePacingDoesNotAddLateWaitsToEveryPeriod) {
   ASSERT_FALSE(flux.empty());
   Film("mp4", 50, 2000, flux);
   horloge_.retard = 3;
-  LanceVoie(JeuVoies, 0);
-  JeuVoies.Verrou(0);
-  JeuVoies[0].LecturePause = 1;
-  JeuVoies.Libere(0);
+  LanceVoie(h.Voies(), 0);
+  h.Voies().Verrou(0);
+  h.Voies()[0].LecturePause = 1;
+  h.Voies().Libere(0);
   Lance();
   // Well into the pause: its waits have moved the clock past the opening's (250 ms).
   ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
-  JeuVoies.Verrou(0);
-  JeuVoies[0].LecturePause = 0;
-  JeuVoies.Libere(0);
+  h.Voies().Verrou(0);
+  h.Voies()[0].LecturePause = 0;
+  h.Voies().Libere(0);
   ASSERT_TRUE(Fini());
   const auto instants = th_->InstantsAffichage();
   ASSERT_GE(instants.size(), 40u);
@@ -566,7 +569,7 @@ TEST_F(Lecture, MotionJpegWithoutEndMarkerEndsTheFilm) {
   for (std::size_t p = flux.find("\xFF\xD9"); p != std::string::npos; p = flux.find("\xFF\xD9"))
     flux[p + 1] = 0;
   Film("mjp", 25, 1000, flux);
-  LanceVoie(JeuVoies, 0);
+  LanceVoie(h.Voies(), 0);
   Lance();
   ASSERT_TRUE(Fini());
   EXPECT_TRUE(th_->InstantsAffichage().empty());
@@ -577,7 +580,7 @@ TEST_F(Lecture, MotionJpegRecordsThePictureSize) {
   ASSERT_FALSE(flux.empty());
   Film("mjp", 25, 1000, flux);
   film_.NouveauFilm = 1;
-  LanceVoie(JeuVoies, 0);
+  LanceVoie(h.Voies(), 0);
   Lance();
   ASSERT_TRUE(Fini());
   EXPECT_GE(th_->InstantsAffichage().size(), 24u);
@@ -590,7 +593,7 @@ TEST_F(Lecture, MissingFileShowsBlackPictureAndEndsTheFilm) {
   std::snprintf(film_.FichierFilm, sizeof film_.FichierFilm, "%s",
                 dossier_.Path("absent.mp4").c_str());
   film_.DureeFilm = 2;
-  LanceVoie(JeuVoies, 0);
+  LanceVoie(h.Voies(), 0);
   Lance();
   ASSERT_TRUE(Fini());
   ASSERT_TRUE(Attend([&] { return !Images().empty(); }));

@@ -46,8 +46,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   static constexpr std::size_t kLongueurChemin = 260;
 
   ThRecupMagnetoADSL(bool suspendu, int voie, TJeuVoies& voies,
-                     LecteurEnvironnementMagneto environnement,
-                     const DelaisRecupMagneto& delais = DelaisViewer.DelaisRecupMagnetoADSL);
+                     LecteurEnvironnementMagneto environnement, const DelaisRecupMagneto& delais);
   ~ThRecupMagnetoADSL() override;
 
   int Voie() const { return voie_; }

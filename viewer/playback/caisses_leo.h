@@ -95,8 +95,7 @@ class ThMagnetoCaisse : public plat::Thread {
  public:
   ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
                   const TModeleSites& sites, const TDelaisViewer& delaisViewer,
-                  LecteurEnvironnementLecture environnement,
-                  const DelaisMagnetoCaisse& delais = DelaisViewer.DelaisMagnetoCaisseDefaut);
+                  LecteurEnvironnementLecture environnement, const DelaisMagnetoCaisse& delais);
   ~ThMagnetoCaisse() override;
 
   int Tuile() const { return tuile_; }

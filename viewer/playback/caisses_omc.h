@@ -141,11 +141,10 @@ class TJeuVoies;
 class ThMagnetoCaisseOMC : public plat::Thread {
  public:
   // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
-  ThMagnetoCaisseOMC(
-      bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
-      const TModeleSites& sites, const TDelaisViewer& delaisViewer,
-      LecteurEnvironnementLecture environnement, TTirageOMC tirage,
-      const DelaisMagnetoCaisseOMC& delais = DelaisViewer.DelaisMagnetoCaisseOMCDefaut);
+  ThMagnetoCaisseOMC(bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
+                     const TModeleSites& sites, const TDelaisViewer& delaisViewer,
+                     LecteurEnvironnementLecture environnement, TTirageOMC tirage,
+                     const DelaisMagnetoCaisseOMC& delais);
   ~ThMagnetoCaisseOMC() override;
   int Tuile() const { return tuile_; }
   std::int64_t EnregistrementsPostes() const { return postes_; }

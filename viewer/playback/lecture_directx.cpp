@@ -52,7 +52,7 @@ bool TLectureDirectX::ConnecteMinute(std::int32_t codecEnregistre,
   if (reconstruit && actuel != -1 && attentes.dors(delais_.AvantReconstruction)) return false;
   active_ = true;
   const bool fait = ChangeGrapheSousVerrou(
-      Tuiles, attentes.termine, attentes.synchronise, [&](int ms) { attentes.dors(ms); },
+      tuiles_, attentes.termine, attentes.synchronise, [&](int ms) { attentes.dors(ms); },
       delais_.Activation,
       [this, tuile, codecEnregistre] {
         if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(true, tuile, codecEnregistre);

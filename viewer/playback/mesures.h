@@ -50,8 +50,7 @@ class ThMagnetoMesures : public plat::Thread {
  public:
   ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                    const TModeleSites& sites, const TDelaisViewer& delaisViewer,
-                   LecteurEnvironnementLecture environnement,
-                   const DelaisMagnetoMesures& delais = DelaisViewer.DelaisMagnetoMesuresDefaut);
+                   LecteurEnvironnementLecture environnement, const DelaisMagnetoMesures& delais);
   ~ThMagnetoMesures() override;
   int Voie() const { return voie_; }
   int Compteur() const { return compteur_; }

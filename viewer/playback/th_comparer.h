@@ -94,8 +94,7 @@ class TJeuVoies;
 
 class Th_Comparer : public plat::Thread {
  public:
-  Th_Comparer(bool suspendu, int cote, TJeuVoies& voies,
-              const DelaisComparer& delais = DelaisViewer.DelaisComparerDefaut);
+  Th_Comparer(bool suspendu, int cote, TJeuVoies& voies, const DelaisComparer& delais);
   ~Th_Comparer() override;
 
   int Cote() const { return cote_; }

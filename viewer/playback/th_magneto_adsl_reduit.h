@@ -59,8 +59,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   static constexpr std::int32_t kTailleReception = 1'048'576;
 
   TH_MagnetoADSLReduit(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
-                       TModulesReduit modules,
-                       const DelaisReduit& delais = DelaisViewer.DelaisReduitDefaut);
+                       TModulesReduit modules, const DelaisReduit& delais);
   ~TH_MagnetoADSLReduit() override;
 
   int Voie() const { return voie_; }

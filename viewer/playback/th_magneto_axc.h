@@ -45,8 +45,7 @@ class ThMagnetoAXC : public plat::Thread {
  public:
   ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                const TModeleSites& sites, const TDelaisViewer& delaisViewer,
-               LecteurEnvironnementLecture environnement,
-               const DelaisMagnetoAXC& delais = DelaisViewer.DelaisMagnetoAXCDefaut);
+               LecteurEnvironnementLecture environnement, const DelaisMagnetoAXC& delais);
   ~ThMagnetoAXC() override;
 
   const int Voie;

@@ -45,8 +45,7 @@ class ThMagnetoSon : public plat::Thread {
  public:
   ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                const TModeleSites& sites, const TDelaisViewer& delaisViewer,
-               LecteurEnvironnementLecture environnement,
-               const DelaisMagnetoSon& delais = DelaisViewer.DelaisMagnetoSonDefaut);
+               LecteurEnvironnementLecture environnement, const DelaisMagnetoSon& delais);
   ~ThMagnetoSon() override;
   int Voie() const { return voie_; }
   // Path of the last file read whole (for tests).

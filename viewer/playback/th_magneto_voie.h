@@ -108,8 +108,7 @@ class ThMagnetoVoie : public plat::Thread {
   // wait tables of the file transfers (the start-up hands the process's own).
   ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                 TTuiles& tuiles, const TModeleSites& sites, const TDelaisViewer& delaisViewer,
-                TModulesMagnetoVoie modules,
-                const DelaisMagnetoVoie& delais = DelaisViewer.DelaisMagnetoVoieDefaut);
+                TModulesMagnetoVoie modules, const DelaisMagnetoVoie& delais);
   ~ThMagnetoVoie() override;
 
   int Voie() const { return voie_; }

@@ -16,6 +16,7 @@
 #include "suite/folders.h"
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/viewer/app/app_fixture.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/app/alarmes/claviers.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
@@ -54,14 +55,14 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     dossier_ = std::filesystem::current_path().string();
     std::filesystem::current_path(inst_.Dir());
     EnregistreMessagesFenetre();
-    JeuVoies.InitialiseVoies();
+    h.Voies().InitialiseVoies();
     ArretGeneral = 0;
     LectureLocale = true;
     HorlogeTest = 1000;
-    CopieTexte(LectureMagneto.CurseurMagneto.Date, "12-03-2024");
-    LectureMagneto.CurseurMagneto.Heure = 10;
-    LectureMagneto.CurseurMagneto.Minute = 15;
-    LectureMagneto.CurseurMagneto.Seconde = 0;
+    CopieTexte(h.Lecture().CurseurMagneto.Date, "12-03-2024");
+    h.Lecture().CurseurMagneto.Heure = 10;
+    h.Lecture().CurseurMagneto.Minute = 15;
+    h.Lecture().CurseurMagneto.Seconde = 0;
     ecoute_.Table().Ajoute(IdsMessages.OrvaleKp9WM_MAG_CLAVIER,
                            [this](std::uint32_t, std::int32_t) {
                              evenements_.push_back(inst_.ReadFile("DONNEES/clavier_mag.tmp"));
@@ -78,26 +79,25 @@ class Claviers : public viewer_app_test::ViewerAppTest {
   }
 
   // Channel v plays the camera whose recordings lie under racine, with these keypads.
-  static void Joue(int v, const std::vector<std::string>& claviers,
-                   const std::string& racine = "") {
-    ASSERT_EQ(JeuVoies.Verrou(v), 0);
-    TVoie& voie = JeuVoies[v];
+  void Joue(int v, const std::vector<std::string>& claviers, const std::string& racine = "") {
+    ASSERT_EQ(h.Voies().Verrou(v), 0);
+    TVoie& voie = h.Voies()[v];
     voie.BlocAXC.Nb = static_cast<std::int32_t>(claviers.size());
     for (std::size_t i = 0; i < claviers.size(); ++i) CopieTexte(voie.BlocAXC.Acces[i].Libelle, claviers[i]);
     CopieTexte(voie.RacineEnregistrement, racine);
     voie.LectureActive = 1;
-    JeuVoies.Libere(v);
+    h.Voies().Libere(v);
   }
-  static void Curseur(int heure, int minute, int seconde) {
+  void Curseur(int heure, int minute, int seconde) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    LectureMagneto.CurseurMagneto.Heure = heure;
-    LectureMagneto.CurseurMagneto.Minute = minute;
-    LectureMagneto.CurseurMagneto.Seconde = seconde;
+    h.Lecture().CurseurMagneto.Heure = heure;
+    h.Lecture().CurseurMagneto.Minute = minute;
+    h.Lecture().CurseurMagneto.Seconde = seconde;
     LibereGlobal();
   }
   ThMagnetoAXC& Lance(int v) {
     threads_.push_back(std::unique_ptr<ThMagnetoAXC>(
-        plat::NewThread<ThMagnetoAXC>(false, v, JeuVoies, LectureMagneto, ModeleSites, DelaisViewer,
+        plat::NewThread<ThMagnetoAXC>(false, v, h.Voies(), h.Lecture(), h.Sites(), h.Delais(),
                                       Environnement, DelaisMagnetoAXC{0, 1, 20, 1, 10, 5})));
     return *threads_.back();
   }
@@ -110,6 +110,8 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     return Attend([&] { return evenements_.size() >= n; });
   }
 
+  // The owners the keypad threads and windows are handed: the test's own.
+  testing_support::HarnaisThreads h;
   std::string dossier_;
   FenetreMessages ecoute_{"Ecoute"};
   std::vector<std::string> evenements_;
@@ -140,7 +142,7 @@ TEST_F(Claviers, EventFilesNameTheirKeypad) {
 }
 
 TEST_F(Claviers, PlacementFileRoundTripsWithHandWrittenBytes) {
-  CreeFenetresClaviers(nullptr, Horloge);
+  CreeFenetresClaviers(h.Lecture(), nullptr, Horloge);
   ASSERT_NE(FenetresClaviers[32], nullptr);
   TDClaviers& texte = *FenetresClaviers[3];
   TDClaviers& fond = *FenetresClaviers[19];
@@ -183,7 +185,7 @@ TEST_F(Claviers, PlacementFileRoundTripsWithHandWrittenBytes) {
 }
 
 TEST_F(Claviers, TheWindowOfTheKeypadShowsTheLiveEvent) {
-  CreeFenetresClaviers(nullptr, Horloge);
+  CreeFenetresClaviers(h.Lecture(), nullptr, Horloge);
   TDClaviers& porte = *FenetresClaviers[1];
   CopieTexte(porte.NomClavier, "Porte");
   porte.show();
@@ -278,17 +280,17 @@ TEST_F(Claviers, EachStepLetsOneMoreEventThroughWhilePaused) {
   // Every event is due at once, but playback is paused.
   Minute("10-15", "000000;Porte;A;\r\n000000;Porte;B;\r\n000000;Porte;C;\r\n");
   Joue(0, {"Porte"}, Racine());
-  JeuVoies[0].LecturePause = 1;
+  h.Voies()[0].LecturePause = 1;
   Lance(0);
   Attend([] { return false; }, 200);
   EXPECT_TRUE(evenements_.empty());
   for (std::size_t n = 1; n <= 2; ++n) {
-    ASSERT_EQ(JeuVoies.Verrou(0), 0);
-    JeuVoies[0].TicketSuivant = 1;
-    JeuVoies.Libere(0);
+    ASSERT_EQ(h.Voies().Verrou(0), 0);
+    h.Voies()[0].TicketSuivant = 1;
+    h.Voies().Libere(0);
     ASSERT_TRUE(Recus(n));
-    ASSERT_TRUE(Attend([] { return JeuVoies[0].TicketSuivant == 0; }));
-    EXPECT_EQ(JeuVoies[0].LecturePause, 1);
+    ASSERT_TRUE(Attend([this] { return h.Voies()[0].TicketSuivant == 0; }));
+    EXPECT_EQ(h.Voies()[0].LecturePause, 1);
     Attend([] { return false; }, 150);
     EXPECT_EQ(evenements_.size(), n);
   }
@@ -302,15 +304,15 @@ TEST_F(Claviers, TheKeypadWindowShowsTheRecordedEventAtTheCursor) {
   const std::string chemin = "D:\\VIDEO\\Entree\\12-03-2024\\10\\12-03-2024-10-15.axc";
   enregistreur.SetFile(chemin, "031000;Porte;Badge 42;\r\n");
   LectureLocale = false;
-  CreeFenetresClaviers(nullptr, Horloge);
+  CreeFenetresClaviers(h.Lecture(), nullptr, Horloge);
   TDClaviers& porte = *FenetresClaviers[1];
   CopieTexte(porte.NomClavier, "Porte");
   porte.AspectLecture();
   porte.show();
   ecoute_.Table().Retire(IdsMessages.OrvaleKp9WM_MAG_CLAVIER);
   Joue(4, {"Porte"}, "D:\\VIDEO\\Entree");
-  CopieTexte(JeuVoies[4].Hote, "127.0.0.1");
-  JeuVoies[4].Port = enregistreur.Port();
+  CopieTexte(h.Voies()[4].Hote, "127.0.0.1");
+  h.Voies()[4].Port = enregistreur.Port();
   Curseur(10, 15, 31);
   HorlogeTest = 5000;  // long after the window was made
   Lance(4);

@@ -117,7 +117,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   inst_.WriteFile("DONNEES/acces_v1.dat", sites_test::OctetsAcces(1, "Entree", {5}) +
                                               sites_test::OctetsAcces(2, "Porte", {5}));
   EtatIncrustations.IncrustAXC = EtatIncrustations.CamerasAvecAXC = 1;
-  CreeFenetresClaviers(nullptr, HorlogeDepuisDemarrage);
+  CreeFenetresClaviers(fenetre_->Proprietaires().Lecture, nullptr, HorlogeDepuisDemarrage);
   Lie(1, 5, "Quai");
   Claviers(1, {"Porte", "Inconnu"});
   Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L2"));
@@ -150,10 +150,11 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
 }
 
 TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
-  // The family's windows, made by the start-up's creator.
+  // The family's windows, made by the start-up's creator; its threads on the window's owners.
+  const TProprietaires& p = fenetre_->Proprietaires();
   inst_.WriteFile("DONNEES/mesures_v1.dat", sites_test::OctetsAcces(1, "Compteur", {9}));
-  InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureParDefaut);
-  ChargeIncrustations(ModeleSites, CreeFenetresIncrustation);
+  InstalleIncrustationsViewer(p, EnvironnementLectureParDefaut);
+  ChargeIncrustations(p.Sites, CreeFenetresIncrustation);
   ASSERT_EQ(EtatIncrustations.IncrustMES, 1);
   EtatIncrustations.CamerasAvecMES = 1;
   ASSERT_NE(FenetresLecture.FenetresMesures[32], nullptr);
@@ -161,7 +162,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   fenetre_->show();
   ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->setGeometry(100, 50, 600, 300);
   Lie(2, 9, "Caisse");
-  JeuVoies[2].NbMesures = 1;
+  p.Voies[2].NbMesures = 1;
   FenetresLecture.FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
   Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L3"));
   const QPoint coin = ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->mapToGlobal(QPoint(0, 0));

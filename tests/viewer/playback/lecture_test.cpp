@@ -23,6 +23,7 @@
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
@@ -249,14 +250,15 @@ TEST_F(Lecture, RemoteMinutesComeInBlocksAndFollowEachOtherWhenTheDisplayGivesTh
 // process's own set (its lock made and a buffer given, as the start-up leaves them) is never
 // written.
 TEST_F(Lecture, AThreadHandedAChannelSetPublishesItsPicturesThereAndLeavesTheProcesssSetAlone) {
-  ASSERT_TRUE(JeuVoies.CreeVerrou(0));
+  TJeuVoies& processus = ProprietairesDuProcessus().Voies;
+  ASSERT_TRUE(processus.CreeVerrou(0));
   std::vector<std::uint8_t> tamponProcessus(kTailleTamponImage, 0x5A);
-  ASSERT_TRUE(JeuVoies.SousVerrou(0, [&](TVoie& v) {
+  ASSERT_TRUE(processus.SousVerrou(0, [&](TVoie& v) {
     v.TamponImage = v.ImageDirect = tamponProcessus.data();
     v.EmplacementAffichage = 0;
   }));
   std::string processusAvant;
-  JeuVoies.SousVerrou(0, [&](TVoie& v) { processusAvant = EtatGardeVoie(v); });
+  processus.SousVerrou(0, [&](TVoie& v) { processusAvant = EtatGardeVoie(v); });
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
   Camera(1);  // MPEG-4: decoded into the channel's buffer
   std::uint8_t* tampon = h.Lit(0, &TVoie::ImageDirect);
@@ -266,14 +268,14 @@ TEST_F(Lecture, AThreadHandedAChannelSetPublishesItsPicturesThereAndLeavesThePro
   Joue(false);
   thread_.reset();
   EXPECT_TRUE(std::any_of(tampon, tampon + 100'000, [](std::uint8_t o) { return o != 0; }));
-  JeuVoies.SousVerrou(0, [&](TVoie& v) {
+  processus.SousVerrou(0, [&](TVoie& v) {
     EXPECT_EQ(v.NouvelleImageDirect, 0);
     EXPECT_EQ(v.NouvelleImageLecture, 0);
     EXPECT_EQ(EtatGardeVoie(v), processusAvant);
     InitialiseVoie(v);
     v.TamponImage = v.ImageDirect = nullptr;
   });
-  JeuVoies.FermeVerrous();
+  processus.FermeVerrous();
   EXPECT_TRUE(std::all_of(tamponProcessus.begin(), tamponProcessus.end(),
                           [](std::uint8_t o) { return o == 0x5A; }));
 }

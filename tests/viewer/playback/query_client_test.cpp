@@ -999,7 +999,8 @@ TEST_F(Fetcher, StopFlagEndsTheThread) {
 
 TEST(FetcherPrend, TakesFromTheStartAndMovesTheRest) {
   testing_support::HarnaisThreads h;
-  ThRecupMagnetoADSL t(true, 0, h.Voies(), EnvironnementMagnetoParDefaut);
+  ThRecupMagnetoADSL t(true, 0, h.Voies(), EnvironnementMagnetoParDefaut,
+                       h.Delais().DelaisRecupMagnetoADSL);
   ASSERT_NE(t.TamponBlocs, nullptr);
   std::memcpy(t.TamponBlocs, "0123456789", 10);
   t.Remplissage = 10;

@@ -84,8 +84,8 @@ TEvenementClavier LitEvenementClavier(const std::string& contenu) {
   return e;
 }
 
-TDClaviers::TDClaviers(QWidget* owner, THorlogeFenetre horloge)
-    : plat::Form(owner), horloge_(std::move(horloge)) {
+TDClaviers::TDClaviers(QWidget* owner, const TLectureMagneto& lecture, THorlogeFenetre horloge)
+    : plat::Form(owner), lecture_(lecture), horloge_(std::move(horloge)) {
   setObjectName("DClaviers");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -179,7 +179,7 @@ void TDClaviers::AfficheEvenementClavier(bool lecture) {
   if (!e.Trouve || e.Clavier != std::string(NomClavier, strnlen(NomClavier, 20))) return;
   if (lecture) {
     TCurseurMagneto c{};
-    CopieCurseurMagneto(LectureMagneto, c);
+    CopieCurseurMagneto(lecture_, c);
     Panel2->setText(plat::text::ToQString(
         Format("%.20s le %.20s \xE0 %02d:%02d:%02d", e.Clavier.c_str(),
                std::string(c.Date, strnlen(c.Date, 20)).c_str(), c.Heure, c.Minute, c.Seconde)));
@@ -324,10 +324,11 @@ void TDClaviers::mouseReleaseEvent(QMouseEvent* event) {
   TimerSauve.start();
 }
 
-void CreeFenetresClaviers(QWidget* owner, const THorlogeFenetre& horloge) {
+void CreeFenetresClaviers(const TLectureMagneto& lecture, QWidget* owner,
+                          const THorlogeFenetre& horloge) {
   for (int n = 1; n <= kNbFenetresClaviers; ++n) {
     if (FenetresClaviers[n] != nullptr) continue;
-    auto* f = plat::NewForm<TDClaviers>(owner, horloge);
+    auto* f = plat::NewForm<TDClaviers>(owner, lecture, horloge);
     f->NumeroFenetre = n;
     // A see-through window must be one from its first show: the form's own colour is the
     // one the window system leaves out.

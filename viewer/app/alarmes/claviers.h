@@ -28,6 +28,7 @@
 #include "viewer/playback/fenetres_texte.h"
 
 class FenetreMessages;
+struct TLectureMagneto;
 class QLabel;
 namespace plat {
 class Memo;
@@ -55,8 +56,9 @@ class TDClaviers : public plat::Form {
   Q_OBJECT
 
  public:
-  // horloge: milliseconds since start (the program's: HorlogeDepuisDemarrage).
-  TDClaviers(QWidget* owner, THorlogeFenetre horloge);
+  // lecture: the playback cursor a playback event's caption gives; horloge: milliseconds since
+  // start (the program's: HorlogeDepuisDemarrage).
+  TDClaviers(QWidget* owner, const TLectureMagneto& lecture, THorlogeFenetre horloge);
   ~TDClaviers() override;
 
   std::int32_t NumeroFenetre = 0;  // 1..16 text windows, 17..32 background windows
@@ -104,6 +106,7 @@ class TDClaviers : public plat::Form {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  const TLectureMagneto& lecture_;
   const THorlogeFenetre horloge_;
   bool alphaBlend_ = false;
   int alpha_ = 255;
@@ -112,6 +115,7 @@ class TDClaviers : public plat::Form {
 
 // The windows by number (1..32), filled as they are created; null where none exists.
 extern TDClaviers* FenetresClaviers[kNbFenetresClaviers + 1];
-// Creates the 32 windows, numbered 1..32 in creation order, hidden, with the windows' clock;
-// they go with their owner.
-void CreeFenetresClaviers(QWidget* owner, const THorlogeFenetre& horloge);
+// Creates the 32 windows, numbered 1..32 in creation order, hidden, on the playback cursor
+// handed, with the windows' clock; they go with their owner.
+void CreeFenetresClaviers(const TLectureMagneto& lecture, QWidget* owner,
+                          const THorlogeFenetre& horloge);

@@ -27,6 +27,7 @@
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_axc.h"
 
@@ -80,10 +81,10 @@ void OublieMagnetoAXC(int tuile) {
 
 }  // namespace
 
-void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge) {
+void CreeFenetresMesures(TJeuVoies& voies, QWidget* owner, const THorlogeFenetre& horloge) {
   for (int i = 1; i <= 32; ++i) {
     if (FenetresLecture.FenetresMesures[i] != nullptr) continue;
-    auto* f = plat::NewForm<TDMesures>(owner, JeuVoies, horloge);
+    auto* f = plat::NewForm<TDMesures>(owner, voies, horloge);
     f->SetIndex(i);
     f->hide();
     FenetresLecture.FenetresMesures[i] = f;
@@ -320,21 +321,26 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
   }
 }
 
-void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+void InstalleIncrustationsViewer(const TProprietaires& proprietaires,
                                  const LecteurEnvironnementLecture& lecture) {
+  TJeuVoies& voies = proprietaires.Voies;
+  TLectureMagneto& curseur = proprietaires.Lecture;
+  const TModeleSites& sites = proprietaires.Sites;
+  const TDelaisViewer& delais = proprietaires.Delais;
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoAXC,
-      {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         ThreadsLecture.ThMagnetoClaviers[tuile] = plat::NewThread<ThMagnetoAXC>(
-             suspendu, tuile, voies, curseur, ModeleSites, DelaisViewer, lecture);
+      {[&voies, &curseur, &sites, &delais, lecture](bool suspendu, int tuile) -> plat::Thread* {
+         ThreadsLecture.ThMagnetoClaviers[tuile] =
+             plat::NewThread<ThMagnetoAXC>(suspendu, tuile, voies, curseur, sites, delais, lecture,
+                                           delais.DelaisMagnetoAXCDefaut);
          return ThreadsLecture.ThMagnetoClaviers[tuile];
        },
        OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoMesures,
-      {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies, curseur, ModeleSites,
-                                                  DelaisViewer, lecture);
+      {[&voies, &curseur, &sites, &delais, lecture](bool suspendu, int tuile) -> plat::Thread* {
+         return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies, curseur, sites, delais,
+                                                  lecture, delais.DelaisMagnetoMesuresDefaut);
        },
        nullptr});
 }

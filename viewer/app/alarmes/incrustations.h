@@ -24,6 +24,7 @@
 class QWidget;
 class TJeuVoies;
 struct TModeleSites;
+struct TProprietaires;
 class TVueOptions;
 class TVueTuiles;
 struct TModulesIncrustation;
@@ -96,10 +97,11 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
                                   const TModulesIncrustation& caisses, TJeuVoies& voies,
                                   const TModeleSites& sites);
 // The 32 measure windows (made at start for the measure family; the keypad windows are
-// claviers.h's), owned by the main window, with the windows' clock.
-void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge);
-// Start-up: the playback threads of the keypad and measure families; voies: the channel set
-// they play on; curseur: the playback cursor they follow; lecture: what they read of the
-// viewer (local reading, the comparison's sides).
-void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+// claviers.h's), owned by the main window, on the channel set handed, with the windows' clock.
+void CreeFenetresMesures(TJeuVoies& voies, QWidget* owner, const THorlogeFenetre& horloge);
+// Start-up: the playback threads of the keypad and measure families; proprietaires: the owners
+// they are handed (the channel set they play on, the playback cursor they follow, the site
+// model and the wait tables); lecture: what they read of the viewer (local reading, the
+// comparison's sides).
+void InstalleIncrustationsViewer(const TProprietaires& proprietaires,
                                  const LecteurEnvironnementLecture& lecture);

@@ -140,8 +140,8 @@ void OublieDecode(int voie) {
   ThreadsDirect.ThDecode[voie] = nullptr;
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
-  ThreadsLecture.ThRecup[tuile] =
-      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, JeuVoies, EnvironnementMagnetoViewer);
+  ThreadsLecture.ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(
+      suspendu, tuile, JeuVoies, EnvironnementMagnetoViewer, DelaisViewer.DelaisRecupMagnetoADSL);
   return ThreadsLecture.ThRecup[tuile];
 }
 void OublieRecup(int tuile) {
@@ -388,10 +388,10 @@ void CreeFenetresIncrustation(TFenetresIncrustation genre, int) {
       CreeFenetresOMC(JeuVoies, ModeleSites, LecteurPrincipale, HorlogeSecondesOMC);
       return;
     case TFenetresIncrustation::Claviers:
-      CreeFenetresClaviers(LecteurPrincipale, HorlogeDepuisDemarrage);
+      CreeFenetresClaviers(LectureMagneto, LecteurPrincipale, HorlogeDepuisDemarrage);
       return;
     case TFenetresIncrustation::Mesures:
-      CreeFenetresMesures(LecteurPrincipale, HorlogeDepuisDemarrage);
+      CreeFenetresMesures(JeuVoies, LecteurPrincipale, HorlogeDepuisDemarrage);
       return;
     case TFenetresIncrustation::MultiVue:
       CreeMultiVues();
@@ -588,7 +588,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .ExportFilm =
                   [](QWidget* owner) {
                     const TProprietaires& p = ProprietairesDuProcessus();
-                    ExecuteCreationAvi(owner, SessionMagneto, p.Voies, p.Sites);
+                    ExecuteCreationAvi(owner, SessionMagneto, p.Voies, p.Sites, p.Delais);
                   },
               .Comparaison =
                   [](QWidget* owner) {
@@ -670,14 +670,13 @@ void InstalleFabriquesViewer() {
                                  {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer(ProprietairesDuProcessus());
-  InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
+  InstalleIncrustationsViewer(ProprietairesDuProcessus(), EnvironnementLectureViewer);
   InstalleOutilsViewer(ProprietairesDuProcessus());
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw
   // with the tiles.
   InstalleLectureViewer({
-      .Voies = JeuVoies,
-      .Curseur = LectureMagneto,
+      .Proprietaires = ProprietairesDuProcessus(),
       .Magneto = {.Environnement = EnvironnementMagnetoVoieViewer,
                   .CibleRecherche = CibleRechercheMagneto,
                   .AfficheZoomLive = AfficheZoomLiveVisible,

@@ -6,12 +6,12 @@
 
 #include "viewer/playback/environnement_lecture.h"
 
-class TJeuVoies;
+struct TProprietaires;
 
-// voies: the channel set the ticket and comparison threads play on; curseur: the playback
-// cursor the ticket threads follow (both the start-up's owners); lecture: what they read of the
-// viewer (local reading, the comparison's sides).
-void InstalleCaissesViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+// proprietaires: the start-up's owners (the channel set the ticket and comparison threads play
+// on, the playback cursor the ticket threads follow, the site model and the wait tables they
+// read); lecture: what they read of the viewer (local reading, the comparison's sides).
+void InstalleCaissesViewer(const TProprietaires& proprietaires,
                            const LecteurEnvironnementLecture& lecture);
 // Entering playback: the ticket windows show their playback sets, the OMC tickets emptied.
 void CaissesEnLecture();

@@ -157,8 +157,8 @@ void ChoixNomExport(QWidget* parent, const std::string& defaut, std::string& nom
 }  // namespace
 
 TDCreationAvi::TDCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
-                             const TModeleSites& sites)
-    : plat::Form(owner), session_(session), voies_(voies), sites_(sites) {
+                             const TModeleSites& sites, const TDelaisViewer& delais)
+    : plat::Form(owner), session_(session), voies_(voies), sites_(sites), delais_(delais) {
   setObjectName("DCreationAvi");
   SetCaption("Cr\xE9" "ation d'un film");
 }
@@ -437,7 +437,7 @@ TDemandeExport TDCreationAvi::Demande() const {
     d.Hote = plat::text::FieldText(sites_.AdresseEnregistreur);
     d.Port = Modes.PortVideo;
   }
-  d.Utilisateur = NomUtilisateurCourant(ModeleSites);
+  d.Utilisateur = NomUtilisateurCourant(sites_);
   d.DossierProgramme = Dossiers.RepExe;
   return d;
 }
@@ -525,9 +525,9 @@ void TDCreationAvi::Timer1Timer() {
   std::string coupe, absent;
   TDonneesManquantes manque;
   if (FlagKP9->isChecked()) {
-    resultat = ExporteFilm(DelaisViewer, ModeleSites, d, chemin, &coupe, &manque);
+    resultat = ExporteFilm(delais_, sites_, d, chemin, &coupe, &manque);
   } else if (FlagWMF->isChecked()) {
-    resultat = ExporteWMV(DelaisViewer, ModeleSites, d, chemin, &absent, &manque);
+    resultat = ExporteWMV(delais_, sites_, d, chemin, &absent, &manque);
   } else {
     Jauge->show();
     EtatExport.ArretExport = false;
@@ -536,7 +536,7 @@ void TDCreationAvi::Timer1Timer() {
     QSBouton2->hide();
     BoutonVisu->hide();
     BoutonCopierLecteur->hide();
-    resultat = ExporteAVI(DelaisViewer, ModeleSites, d, chemin, &manque);
+    resultat = ExporteAVI(delais_, sites_, d, chemin, &manque);
     BoutonStop->hide();
     QSBouton1->show();
     QSBouton2->show();
@@ -612,8 +612,8 @@ void TDCreationAvi::BoutonCopierLecteurClick() {
 }
 
 void ExecuteCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
-                        const TModeleSites& sites) {
-  TDCreationAvi* d = plat::NewForm<TDCreationAvi>(owner, session, voies, sites);
+                        const TModeleSites& sites, const TDelaisViewer& delais) {
+  TDCreationAvi* d = plat::NewForm<TDCreationAvi>(owner, session, voies, sites, delais);
   d->ShowModal();
   plat::DestroyForm(d);
 }

@@ -28,6 +28,7 @@ class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+struct TDelaisViewer;
 class TJeuVoies;
 struct TModeleSites;
 struct TSessionMagneto;
@@ -54,9 +55,10 @@ extern TEtatExport EtatExport;
 class TDCreationAvi : public plat::Form {
  public:
   // session: the film marks and the camera the caller proposes; voies: channel 0's camera and
-  // recorder (a zone client's, the export's source); sites: the cameras and the sites.
+  // recorder (a zone client's, the export's source); sites: the cameras and the sites, the
+  // user's name; delais: the waits of the recorder's requests the export makes.
   TDCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
-                const TModeleSites& sites);
+                const TModeleSites& sites, const TDelaisViewer& delais);
 
   std::vector<TCameraExport> CamerasExport;
   std::string CheminFilm;
@@ -98,9 +100,10 @@ class TDCreationAvi : public plat::Form {
   const TSessionMagneto& session_;
   TJeuVoies& voies_;
   const TModeleSites& sites_;
+  const TDelaisViewer& delais_;
 };
 
 // Shows the dialog modally (owner: the caller's window) with the owners its caller hands, and
 // deletes it.
 void ExecuteCreationAvi(QWidget* owner, const TSessionMagneto& session, TJeuVoies& voies,
-                        const TModeleSites& sites);
+                        const TModeleSites& sites, const TDelaisViewer& delais);

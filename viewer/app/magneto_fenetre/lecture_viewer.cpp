@@ -10,13 +10,13 @@
 namespace {
 
 // A kind whose threads the module keeps in its table (by tile), made with the owners they are
-// handed and what they reach.
-template <class T, class M, class... Proprietaires>
+// handed, what they reach and their wait table (read when each thread is made).
+template <class T, class M, class D, class... Proprietaires>
 void EnregistreAvecTable(TThreadViewer type, T* (&table)[kNbTuilesMax], M modules,
-                         Proprietaires&... proprietaires) {
-  auto cree = [&table, &proprietaires..., modules = std::move(modules)](
+                         const D& attentes, Proprietaires&... proprietaires) {
+  auto cree = [&table, &proprietaires..., modules = std::move(modules), &attentes](
                   bool suspendu, int tuile) -> plat::Thread* {
-    table[tuile] = plat::NewThread<T>(suspendu, tuile, proprietaires..., modules);
+    table[tuile] = plat::NewThread<T>(suspendu, tuile, proprietaires..., modules, attentes);
     return table[tuile];
   };
   EnregistreFabriqueThreadViewer(
@@ -24,11 +24,12 @@ void EnregistreAvecTable(TThreadViewer type, T* (&table)[kNbTuilesMax], M module
 }
 
 // A kind the module does not keep.
-template <class T, class M, class... Proprietaires>
-void EnregistreSansTable(TThreadViewer type, M modules, Proprietaires&... proprietaires) {
-  auto cree = [&proprietaires..., modules = std::move(modules)](bool suspendu,
-                                                                int tuile) -> plat::Thread* {
-    return plat::NewThread<T>(suspendu, tuile, proprietaires..., modules);
+template <class T, class M, class D, class... Proprietaires>
+void EnregistreSansTable(TThreadViewer type, M modules, const D& attentes,
+                         Proprietaires&... proprietaires) {
+  auto cree = [&proprietaires..., modules = std::move(modules), &attentes](
+                  bool suspendu, int tuile) -> plat::Thread* {
+    return plat::NewThread<T>(suspendu, tuile, proprietaires..., modules, attentes);
   };
   EnregistreFabriqueThreadViewer(type, {std::move(cree), nullptr});
 }
@@ -36,16 +37,25 @@ void EnregistreSansTable(TThreadViewer type, M modules, Proprietaires&... propri
 }  // namespace
 
 void InstalleLectureViewer(const TLectureViewer& lecture) {
+  const TProprietaires& p = lecture.Proprietaires;
+  const TDelaisViewer& delais = p.Delais;
   EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThreadsLecture.ThMagneto, lecture.Magneto,
-                      lecture.Voies, lecture.Curseur, Tuiles, ModeleSites, DelaisViewer);
+                      delais.DelaisMagnetoVoieDefaut, p.Voies, p.Lecture, p.JeuTuiles, p.Sites,
+                      delais);
   EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThreadsLecture.ThReduit, lecture.Reduit,
-                      lecture.Voies, lecture.Curseur);
-  EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture, lecture.Voies,
-                                    lecture.Curseur, ModeleSites, DelaisViewer);
+                      delais.DelaisReduitDefaut, p.Voies, p.Lecture);
+  EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture,
+                                    delais.DelaisMagnetoSonDefaut, p.Voies, p.Lecture, p.Sites,
+                                    delais);
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
-    EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies,
-                                DelaisViewer.DelaisSonSortie);
+    EnregistreFabriqueThreadViewer(
+        TThreadViewer::Son,
+        {[&voies = p.Voies, &attentes = delais.DelaisSonSortie, son = lecture.Son](
+             bool suspendu, int tuile) -> plat::Thread* {
+           return plat::NewThread<TH_Son>(suspendu, tuile, voies, attentes, son);
+         },
+         nullptr});
   }
-  InstalleCaissesViewer(lecture.Voies, lecture.Curseur, lecture.Lecture);
+  InstalleCaissesViewer(p, lecture.Lecture);
 }

@@ -5,7 +5,7 @@
 // thread belong to the overlay module (incrustations.*). Called by InstalleFabriquesViewer.
 #pragma once
 
-#include "viewer/core/channel_set.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/th_son.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
@@ -13,10 +13,10 @@
 
 // What the playback threads are made with, built by the start-up.
 struct TLectureViewer {
-  // The channel set the threads play on and the playback cursor they follow (and the speed, for
-  // the video playback): the start-up's owners.
-  TJeuVoies& Voies;
-  TLectureMagneto& Curseur;
+  // The start-up's owners: the channel set the threads play on, the playback cursor they follow
+  // (and the speed, for the video playback), the tile set (the accelerated display's
+  // controls), the site model and the wait tables.
+  const TProprietaires& Proprietaires;
   TModulesMagnetoVoie Magneto;  // video playback
   TModulesReduit Reduit;        // reduced slow-link playback
   // The recorded-sound and ticket threads' values (local reading, the comparison's sides).

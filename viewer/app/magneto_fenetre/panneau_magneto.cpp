@@ -514,7 +514,7 @@ void TPanneauMagneto::MajBarreHeures() {
       const std::string racine = FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
       for (int h = 0; h < 24; ++h) {
         if (evenements[h]) continue;
-        const std::int32_t e = ::EtatHeure(DelaisViewer, env, racine, date, h, c.CodecEnregistre);
+        const std::int32_t e = ::EtatHeure(delais_, env, racine, date, h, c.CodecEnregistre);
         if (e == 2) evenements[h] = true;
         if (e == 1) enregistrements[h] = true;
       }
@@ -529,9 +529,8 @@ void TPanneauMagneto::MajBarreHeures() {
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[24], evt[24];
-      Etat24Heures(DelaisViewer, env,
-                   FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
-                   c.CodecEnregistre, enr, evt);
+      Etat24Heures(delais_, env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement),
+                   date, c.CodecEnregistre, enr, evt);
       for (int h = 0; h < 24; ++h) {
         if (evt[h]) evenements[h] = true;
         if (enr[h]) enregistrements[h] = true;
@@ -604,7 +603,7 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
         // The minute being recorded now is never asked.
         if (evenements[m] || MinuteEnCours(heure, m)) continue;
         const std::int32_t e =
-            EtatMinute(DelaisViewer, env, racine, date, heure, m, c.CodecEnregistre, 0);
+            EtatMinute(delais_, env, racine, date, heure, m, c.CodecEnregistre, 0);
         if (e >= 2) evenements[m] = true;
         if (e == 1) enregistrements[m] = true;
       }
@@ -620,9 +619,8 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[60], evt[60];
-      Etat60Minutes(DelaisViewer, env,
-                    FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
-                    c.CodecEnregistre, 0, enr, evt);
+      Etat60Minutes(delais_, env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement),
+                    date, heure, c.CodecEnregistre, 0, enr, evt);
       for (int m = 0; m < 60; ++m) {
         if (evt[m]) evenements[m] = true;
         if (enr[m]) enregistrements[m] = true;

@@ -670,16 +670,15 @@ void TDRechercheMagneto::BoutonOKGClick() {
   const bool local = env.LectureLocale;
   for (std::size_t k = 0; k < choisies.size(); ++k) {
     const TCameraRecherche& c = CamerasRecherche[choisies[k]];
-    if (OuvreConnexionMagneto(DelaisViewer, env, c.Hote, c.Port) != 0) continue;
+    if (OuvreConnexionMagneto(delais_, env, c.Hote, c.Port) != 0) continue;
     for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
       if (local) {
         const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
         for (int h = 0; h < 24; ++h) {
           for (int m = 0; m < 60; ++m) {
-            Courbes->Series[k].points.push_back(
-                DensiteMinute(DelaisViewer, env, c.Racine, jour, h, m));
+            Courbes->Series[k].points.push_back(DensiteMinute(delais_, env, c.Racine, jour, h, m));
             const std::int32_t e =
-                EtatMinute(DelaisViewer, env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
+                EtatMinute(delais_, env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
             if (e == 3 || e == 2) {
               AjouteLigne(ListeRes, Format("Le %.20s \xE0 %02dH%02d : %.20s->%s", texte.c_str(), h, m,
                                            c.Nom, e == 3 ? "Objet suspect d\xE9tect\xE9"
@@ -689,7 +688,7 @@ void TDRechercheMagneto::BoutonOKGClick() {
         }
       } else {
         ::unlink(plat::paths::Local(kFichierRecap).c_str());
-        RecapJournee(DelaisViewer, env, c.Racine, jour, c.CodecEnregistre, c.Nom);
+        RecapJournee(delais_, env, c.Racine, jour, c.CodecEnregistre, c.Nom);
         for (const std::string& l : recherche::LignesTexte(LitFichier(plat::paths::Local(kFichierRecap))))
           AjouteLigne(ListeRes, l);
       }
@@ -706,7 +705,8 @@ namespace {
 // A file of the recording store beside a minute: this PC's disk when the recordings are read
 // locally, else the recorder's whole reply (a cut one counts as no file). At most `taille`
 // bytes are kept.
-std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::string& chemin,
+std::string FichierMinuteStockage(const TDelaisViewer& delais, const TModeleSites& sites,
+                                  const EnvironnementMagneto& env, const std::string& chemin,
                                   const TCameraSite& camera, std::size_t taille) {
   std::string octets;
   if (env.LectureLocale) {
@@ -714,7 +714,7 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(DelaisViewer, ModeleSites, chemin, kFichierVideo, kIndexFichiersFenetre,
+      RecupereFichier(delais, sites, chemin, kFichierVideo, kIndexFichiersFenetre,
                       FieldText(camera.Hote, sizeof camera.Hote), camera.Port, 0, issue);
     } catch (...) {
       return {};
@@ -756,12 +756,12 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
   if (c < 0) return 0;
   const std::string base = BaseMinute(sites_.CamerasSites[c], lue);
   SousGlobal([this] { lecture_.CurseurMagneto.Seconde = 0; });
-  MontreVignette(
-      ImageEvt, LabelPasImage,
-      FichierMinuteStockage(environnement_(), base + ".jpg", sites_.CamerasSites[c], 500'000));
+  MontreVignette(ImageEvt, LabelPasImage,
+                 FichierMinuteStockage(delais_, sites_, environnement_(), base + ".jpg",
+                                       sites_.CamerasSites[c], 500'000));
   // The detection's second, beside the snapshot (the recorder's copy when reading remotely).
-  const std::string dct =
-      FichierMinuteStockage(environnement_(), base + ".dct", sites_.CamerasSites[c], 2);
+  const std::string dct = FichierMinuteStockage(delais_, sites_, environnement_(), base + ".dct",
+                                                sites_.CamerasSites[c], 2);
   if (dct.empty()) return 0;
   const std::int32_t s = std::clamp<std::int32_t>(recherche::NombreA(dct, 0, 2), 0, 59);
   SousGlobal([this, s] { lecture_.CurseurMagneto.Seconde = s; });
@@ -779,10 +779,10 @@ void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, ligne), lue)) return;
   const std::int32_t c = CameraSite(sites_, lue.Camera);
   if (c < 0) return;
-  MontreVignette(
-      ImageEvtZone, LabelPasImageZone,
-      FichierMinuteStockage(environnement_(), BaseMinute(sites_.CamerasSites[c], lue) + ".jpg",
-                            sites_.CamerasSites[c], 500'000));
+  MontreVignette(ImageEvtZone, LabelPasImageZone,
+                 FichierMinuteStockage(delais_, sites_, environnement_(),
+                                       BaseMinute(sites_.CamerasSites[c], lue) + ".jpg",
+                                       sites_.CamerasSites[c], 500'000));
 }
 
 bool JoueMomentCamera(const TProprietaires& proprietaires, const std::string& camera,
@@ -1205,7 +1205,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   int index = -1;
   for (int i = 0; i < static_cast<int>(CamerasRecherche.size()); ++i)
     if (CameraRecherche == CamerasRecherche[i].Nom) index = i;
-  if (!local && (index < 0 || OuvreConnexionMagneto(DelaisViewer, env, CamerasRecherche[index].Hote,
+  if (!local && (index < 0 || OuvreConnexionMagneto(delais_, env, CamerasRecherche[index].Hote,
                                                     CamerasRecherche[index].Port) != 0))
     return;
   const bool detail = FlagDetailSeconde->isChecked();
@@ -1221,7 +1221,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
         if (local) {
           contenu = LitFichier(dossierHeure + Format("/%.20s-%02d-%02d.crd", j.c_str(), h, m));
         } else {
-          if (RecapCRD(DelaisViewer, protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
+          if (RecapCRD(delais_, protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
             continue;
           contenu = LitFichier(CheminRecapCRD());
         }
@@ -1330,7 +1330,7 @@ void TDRechercheMagneto::ExporteResultat(QListWidget* liste) {
     session_.IndexCameraExport = CameraSite(sites_, lue.Camera);
   }
   if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
-  ExecuteCreationAvi(this, session_, voies_, sites_);
+  ExecuteCreationAvi(this, session_, voies_, sites_, delais_);
 }
 
 // ---- Installation -----------------------------------------------------------------------
