@@ -70,6 +70,11 @@ using plat::text::FromQString;
 
 namespace {
 
+// The recorder's address the site model names (the searches ask it for their summaries).
+std::string AdresseEnregistreur(const TModeleSites& sites) {
+  return FieldText(sites.AdresseEnregistreur, sizeof sites.AdresseEnregistreur);
+}
+
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kEffacer = "Effacer la recherche pr\xE9" "c\xE9" "dente ?";
 constexpr const char* kEnCours = "Recherche en cours,\r\nveuillez patienter ...";
@@ -581,7 +586,7 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
       if (!surVoie) continue;
       TCameraRecherche r{};
       CopieTexte(r.Nom, FieldText(c.Libelle, sizeof c.Libelle));
-      CopieTexte(r.Hote, FieldText(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur));
+      CopieTexte(r.Hote, AdresseEnregistreur(sites_));
       r.Port = e.RedistVideoPort;
       CopieTexte(r.Racine, FieldText(c.RepStockage, sizeof c.RepStockage));
       r.CodecDirect = c.Compression;
@@ -1000,10 +1005,8 @@ void TDRechercheMagneto::BoutonOKLClick() {
         ParcourtMinutes(
             environnement_(), racine, debut, fin, "*.cai",
             [&] {
-              return RecapCaisse(
-                  delais_, nomCamera,
-                  FieldText(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur),
-                  Modes.PortVideo, debut, fin, caisse.CodeCaisse);
+              return RecapCaisse(delais_, nomCamera, AdresseEnregistreur(sites_), Modes.PortVideo,
+                                 debut, fin, caisse.CodeCaisse);
             },
             [&](std::string_view contenu, std::string_view jour, std::string_view h,
                 std::string_view m) {
@@ -1070,10 +1073,8 @@ void TDRechercheMagneto::BoutonOKAClick() {
     ParcourtMinutes(
         environnement_(), racine, debut, fin, "*.axc",
         [&] {
-          return RecapAXC(
-              delais_, nomCamera,
-              FieldText(sites_.AdresseEnregistreur, sizeof sites_.AdresseEnregistreur),
-              Modes.PortVideo, debut, fin);
+          return RecapAXC(delais_, nomCamera, AdresseEnregistreur(sites_), Modes.PortVideo, debut,
+                          fin);
         },
         [&](std::string_view contenu, std::string_view jour, std::string_view h,
             std::string_view m) {
