@@ -1058,8 +1058,18 @@ TEST_F(DemoViewer, HistoriqueAndReglagesStartTheFoldersPrograms) {
   for (const pid_t pid : ProgrammesDuDossier("kp9_logviewer")) ::kill(pid, SIGKILL);
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] { return ProgrammesDuDossier("kp9_logviewer").empty(); }, programme_x11::kAttente));
+  // Its window goes when the display server has seen its connection close, which a loaded
+  // machine may do after the process is gone: a click before would land on it.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        for (const auto& w : screen_.TopLevels())
+          if (w.viewable && w.title.find("Consultation") != std::string::npos) return false;
+        return true;
+      },
+      programme_x11::kAttente));
   ASSERT_TRUE(Clic("BoutonZorovidi"));
-  EXPECT_TRUE(viewer_.waitForFinished(60000)) << "the viewer did not hand over";
+  EXPECT_TRUE(viewer_.waitForFinished(60000))
+      << "the viewer did not hand over " << ReadAll(inst_.Path("boites.log"));
   EXPECT_TRUE(testing_support::WaitUntil([&] { return !ProgrammesDuDossier("Zorovidi").empty(); },
                                          programme_x11::kAttente));
   // Started without restriction (this machine's recorder).
