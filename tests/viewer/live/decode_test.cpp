@@ -745,13 +745,14 @@ TEST_F(Decodage, AStreamStillBrokenAfterItsRestartAsksAgainOnceItsNewConnectionH
     return cond();
   };
   // The restart asked, as the display timer and the transport thread carry it out: the
-  // request taken, a new connection.
+  // request taken, a new connection. Its time is read before the thread can see it.
   auto relance = [&] {
+    const auto heure = Horloge::now();
     SousVerrou(kVoie, [](TVoie& v) {
       v.RelanceDecodeur = 0;
       return v.NouvelleConnexion = 1;
     });
-    return Horloge::now();
+    return heure;
   };
   auto depuis = [](Horloge::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - t).count();
@@ -768,9 +769,10 @@ TEST_F(Decodage, AStreamStillBrokenAfterItsRestartAsksAgainOnceItsNewConnectionH
   if (depuis(connexion) < kEcart) {
     EXPECT_FALSE(demandeeTot) << Etat();
   }
-  // It is asked again once the connection has lasted kEcart.
+  // It is asked again once the connection has lasted kEcart (the thread counts whole
+  // milliseconds of its own clock: the same lapse may read one less here).
   ASSERT_TRUE(alimenteJusqua(demandee)) << Etat();
-  EXPECT_GE(depuis(connexion), kEcart);
+  EXPECT_GE(depuis(connexion), kEcart - 1);
 
   // A decoded picture on the next connection, then undecodable pictures: asked at once again.
   connexion = relance();
