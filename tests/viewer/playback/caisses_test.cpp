@@ -217,7 +217,11 @@ TEST_F(Caisses, ARegisterShownOnSeveralTilesIsFollowedByTheLowestPlayingTileOnly
   auto* t2 = Lance<ThMagnetoCaisse>(2, DelaisLEO());
   auto* t5 = Lance<ThMagnetoCaisse>(5, DelaisLEO());
   ASSERT_TRUE(WaitWithEvents([&] { return t5->TicketsPostes() == 1; }));
-  EXPECT_EQ(t2->CaissesSuiviesCopie(), (std::vector<std::int32_t>{7, 8}));
+  // Tile 2's thread takes its registers in its own first pass, which a loaded machine may
+  // run after tile 5's ticket.
+  EXPECT_TRUE(WaitWithEvents(
+      [&] { return t2->CaissesSuiviesCopie() == std::vector<std::int32_t>{7, 8}; }))
+      << t2->CaissesSuiviesCopie().size();
   EXPECT_EQ(t5->CaissesSuiviesCopie(), (std::vector<std::int32_t>{9}));
   EXPECT_TRUE(t5->CaisseSuivieAilleurs(7));
   EXPECT_FALSE(t2->CaisseSuivieAilleurs(9));
