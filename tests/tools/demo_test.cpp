@@ -925,14 +925,21 @@ TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
     // letter ("Bureau" ended on "Entree").
     const auto dialogue = FenetreEn(Position("ListeCamera").center());
     ASSERT_TRUE(dialogue.has_value());
+    std::optional<testing_support::XSession::Window> liste;
     const auto deroulee = [&] {
       for (const auto& w : screen_.TopLevels())
-        if (w.popup && w.viewable) return true;
+        if (w.popup && w.viewable) {
+          liste = w;
+          return true;
+        }
       return false;
     };
     ASSERT_TRUE(Clic("ListeCamera"));
     ASSERT_TRUE(testing_support::WaitUntil(deroulee, programme_x11::kAttente));
-    screen_.Key(*dialogue, 0xff1b);  // Escape: the list closed, the focus stays
+    // Escape to the list itself: the list closed, the focus stays. Sent to the dialog, it would
+    // close the dialog when the list has already gone (a loaded machine's popup may close as
+    // soon as it was seen).
+    screen_.Key(*liste, 0xff1b);
     ASSERT_TRUE(testing_support::WaitUntil([&] { return !deroulee(); }, programme_x11::kAttente));
     screen_.Type(*dialogue, camera.substr(0, 1));
     ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("ListeCamera") == camera; },
